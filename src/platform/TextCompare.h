@@ -1,0 +1,23 @@
+// Locale-aware text comparison without regard to letter case (the user's locale, through ICU).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Equality and prefix ignore letter case (full case folding).
+bool TextEquals(std::u16string_view a, std::u16string_view b);
+bool TextStartsWith(std::u16string_view text, std::u16string_view prefix);
+// Position (0-based) of the first / last occurrence of needle ignoring case, or npos.
+size_t TextFind(std::u16string_view text, std::u16string_view needle);
+size_t TextFindLast(std::u16string_view text, std::u16string_view needle);
+bool TextContains(std::u16string_view text, std::u16string_view needle);
+
+// Order by the collation of the user's locale, ignoring case: <0, 0 or >0.
+int TextCompare(std::u16string_view a, std::u16string_view b);
+// A key whose byte order is exactly the order of TextCompare (equal keys for equal texts).
+std::string TextSortKey(std::u16string_view text);
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+// This file implements Variant and SafeArray.
+#include "platform/Variant.h"
+
+#include <algorithm>
+
+#include "platform/ComError.h"
+#include "platform/Convert.h"
+
+namespace platform {
+
+struct ArrayData {
+  VarType elementType = VarType::Variant;
+  std::vector<Bound> bounds;
+  std::vector<Variant> elements;
+};
+
+// ---- SafeArray ----
+
+SafeArray::SafeArray() : SafeArray(VarType::Variant, {Bound{0, 0}}) {}
+
+SafeArray::SafeArray(VarType elementType, std::vector<Bound> bounds)
+    : data_(std::make_shared<ArrayData>()) {
+  if (bounds.empty()) bounds.push_back(Bound{0, 0});
+  size_t total = 1;
+  for (const Bound& b : bounds) {
+    if (b.count < 0) Raise(err::kSubscriptOutOfRange);
+    total *= static_cast<size_t>(b.count);
+  }
+  data_->elementType = elementType;
+  data_->bounds = std::move(bounds);
+  Variant blank = elementType == VarType::Variant ? Variant() : ConvertTo(elementType, Variant());
+  data_->elements.assign(total, blank);
+}
+
+SafeArray SafeArray::Vector(std::vector<Variant> values, int32_t lower) {
+  SafeArray a;
+  a.data_->bounds = {Bound{lower, static_cast<int32_t>(values.size())}};
+  a.data_->elements = std::move(values);
+  return a;
+}
+
+VarType SafeArray::elementType() const { return data_->elementType; }
+int SafeArray::dims() const { return static_cast<int>(data_->bounds.size()); }
+const std::vector<Bound>& SafeArray::bounds() const { return data_->bounds; }
+size_t SafeArray::size() const { return data_->elements.size(); }
+std::span<const Variant> SafeArray::elements() const { return data_->elements; }
+
+int32_t SafeArray::lbound(int dim) const {
+  if (dim < 1 || dim > dims()) Raise(err::kSubscriptOutOfRange);
+  return data_->bounds[dim - 1].lower;
+}
+
+int32_t SafeArray::ubound(int dim) const {
+  if (dim < 1 || dim > dims()) Raise(err::kSubscriptOutOfRange);
+  return data_->bounds[dim - 1].upper();
+}
+
+size_t SafeArray::offset(std::span<const int32_t> index) const {
+  const std::vector<Bound>& bounds = data_->bounds;
+  if (index.size() != bounds.size()) Raise(err::kSubscriptOutOfRange);
+  size_t offset = 0;
+  size_t stride = 1;
+  for (size_t d = 0; d < bounds.size(); ++d) {
+    int64_t rel = static_cast<int64_t>(index[d]) - bounds[d].lower;
+    if (rel < 0 || rel >= bounds[d].count) Raise(err::kSubscriptOutOfRange);
+    offset += static_cast<size_t>(rel) * stride;
+    stride *= static_cast<size_t>(bounds[d].count);
+  }
+  return offset;
+}
+
+ArrayData& SafeArray::mutableData() {
+  if (data_.use_count() > 1) data_ = std::make_shared<ArrayData>(*data_);
+  return *data_;
+}
+
+const Variant& SafeArray::at(std::span<const int32_t> index) const {
+  return data_->elements[offset(index)];
+}
+const Variant& SafeArray::at(int32_t i) const { return at(std::span<const int32_t>(&i, 1)); }
+const Variant& SafeArray::at(int32_t i, int32_t j) const {
+  const int32_t index[] = {i, j};
+  return at(index);
+}
+
+void SafeArray::set(std::span<const int32_t> index, Variant value) {
+  size_t pos = offset(index);
+  ArrayData& data = mutableData();
+  if (data.elementType != VarType::Variant) value = ConvertTo(data.elementType, value);
+  data.elements[pos] = std::move(value);
+}
+void SafeArray::set(int32_t i, Variant value) {
+  set(std::span<const int32_t>(&i, 1), std::move(value));
+}
+void SafeArray::set(int32_t i, int32_t j, Variant value) {
+  const int32_t index[] = {i, j};
+  set(index, std::move(value));
+}
+
+void SafeArray::redimPreserve(int32_t newUpper) {
+  ArrayData& data = mutableData();
+  Bound& last = data.bounds.back();
+  int64_t newCount = static_cast<int64_t>(newUpper) - last.lower + 1;
+  if (newCount < 0 || newCount > INT32_MAX) Raise(err::kSubscriptOutOfRange);
+  size_t slice = 1;
+  for (size_t d = 0; d + 1 < data.bounds.size(); ++d) slice *= data.bounds[d].count;
+  // The last dimension varies slowest, so its elements form the tail of the storage and growing
+  // it is an append; std::vector's geometric growth makes it amortised.
+  Variant blank =
+      data.elementType == VarType::Variant ? Variant() : ConvertTo(data.elementType, Variant());
+  data.elements.resize(slice * static_cast<size_t>(newCount), blank);
+  last.count = static_cast<int32_t>(newCount);
+}
+
+// ---- Variant ----
+
+Variant Variant::Null() {
+  Variant v;
+  v.type_ = VarType::Null;
+  return v;
+}
+
+Variant Variant::OfType(VarType type, int64_t value) {
+  Variant v;
+  v.type_ = type;
+  if (type == VarType::UInt64) {
+    v.value_ = static_cast<uint64_t>(value);
+  } else {
+    v.value_ = value;
+  }
+  return v;
+}
+
+Variant Variant::Int16(int16_t v) { return OfType(VarType::Int16, v); }
+Variant Variant::Int32(int32_t v) { return OfType(VarType::Int32, v); }
+Variant Variant::Int64(int64_t v) { return OfType(VarType::Int64, v); }
+Variant Variant::Byte(uint8_t v) { return OfType(VarType::Byte, v); }
+Variant Variant::Bool(bool b) { return OfType(VarType::Bool, b ? -1 : 0); }
+Variant Variant::Currency(int64_t tenThousandths) {
+  return OfType(VarType::Currency, tenThousandths);
+}
+Variant Variant::Error(int32_t scode) { return OfType(VarType::Error, scode); }
+
+Variant Variant::Float(float f) {
+  Variant v;
+  v.type_ = VarType::Float;
+  v.value_ = static_cast<double>(f);
+  return v;
+}
+
+Variant Variant::Double(double d) {
+  Variant v;
+  v.type_ = VarType::Double;
+  v.value_ = d;
+  return v;
+}
+
+Variant Variant::Date(double oaDate) {
+  Variant v = Double(oaDate);
+  v.type_ = VarType::Date;
+  return v;
+}
+
+Variant::Variant(std::u16string text)
+    : type_(VarType::String), value_(std::make_shared<const std::u16string>(std::move(text))) {}
+
+Variant::Variant(const char16_t* text) : Variant(std::u16string(text)) {}
+
+Variant::Variant(std::shared_ptr<Object> object)
+    : type_(VarType::Object), value_(std::move(object)) {}
+
+Variant::Variant(SafeArray array) : type_(VarType::Array), value_(std::move(array)) {}
+
+int32_t Variant::varTypeNumber() const {
+  if (isArray()) return 8192 + static_cast<int32_t>(asArray().elementType());
+  return static_cast<int32_t>(type_);
+}
+
+bool Variant::isInteger() const {
+  switch (type_) {
+    case VarType::Int8:
+    case VarType::Byte:
+    case VarType::Int16:
+    case VarType::UInt16:
+    case VarType::Int32:
+    case VarType::UInt32:
+    case VarType::Int64:
+    case VarType::UInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Variant::isNumeric() const {
+  switch (type_) {
+    case VarType::Float:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date:
+    case VarType::Bool:
+      return true;
+    default:
+      return isInteger();
+  }
+}
+
+const std::u16string& Variant::asText() const {
+  if (type_ != VarType::String) Raise(err::kTypeMismatch);
+  return *std::get<Text>(value_);
+}
+
+const SafeArray& Variant::asArray() const {
+  if (type_ != VarType::Array) Raise(err::kTypeMismatch);
+  return std::get<SafeArray>(value_);
+}
+
+SafeArray& Variant::asArray() {
+  if (type_ != VarType::Array) Raise(err::kTypeMismatch);
+  return std::get<SafeArray>(value_);
+}
+
+const std::shared_ptr<Object>& Variant::asObject() const {
+  if (type_ != VarType::Object) Raise(err::kTypeMismatch);
+  return std::get<std::shared_ptr<Object>>(value_);
+}
+
+bool Variant::asBool() const {
+  if (type_ != VarType::Bool) Raise(err::kTypeMismatch);
+  return std::get<int64_t>(value_) != 0;
+}
+
+int64_t Variant::asInteger() const {
+  if (type_ == VarType::UInt64) return static_cast<int64_t>(std::get<uint64_t>(value_));
+  if (!isInteger() && type_ != VarType::Bool) Raise(err::kTypeMismatch);
+  return std::get<int64_t>(value_);
+}
+
+double Variant::asNumber() const {
+  switch (type_) {
+    case VarType::Float:
+    case VarType::Double:
+    case VarType::Date:
+      return std::get<double>(value_);
+    case VarType::Currency:
+      return static_cast<double>(std::get<int64_t>(value_)) / 10000.0;
+    case VarType::UInt64:
+      return static_cast<double>(std::get<uint64_t>(value_));
+    default:
+      if (!isNumeric()) Raise(err::kTypeMismatch);
+      return static_cast<double>(std::get<int64_t>(value_));
+  }
+}
+
+Variant MakeArray(std::initializer_list<Variant> values) {
+  return Variant(SafeArray::Vector(std::vector<Variant>(values)));
+}
+
+}  // namespace platform
