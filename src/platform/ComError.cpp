@@ -24,6 +24,10 @@ std::u16string StandardDescription(int32_t number) {
   switch (number) {
     case err::kInvalidCall: return u"Invalid procedure call or argument";
     case err::kOverflow: return u"Overflow";
+    case err::kOutOfMemory: return u"Out of memory";
+    case err::kFileNotFound: return u"File not found";
+    case err::kFileAccess: return u"Path/File access error";
+    case err::kBadFileFormat: return u"Invalid file format";
     case err::kSubscriptOutOfRange: return u"Subscript out of range";
     case err::kTypeMismatch: return u"Type mismatch";
     case err::kObjectNotSet: return u"Object variable or With block variable not set";

@@ -11,10 +11,14 @@ namespace platform {
 namespace err {
 inline constexpr int32_t kInvalidCall = 5;
 inline constexpr int32_t kOverflow = 6;
+inline constexpr int32_t kOutOfMemory = 7;
 inline constexpr int32_t kSubscriptOutOfRange = 9;
 inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kObjectNotSet = 91;
+inline constexpr int32_t kFileNotFound = 53;
+inline constexpr int32_t kFileAccess = 75;
 inline constexpr int32_t kInvalidUseOfNull = 94;
+inline constexpr int32_t kBadFileFormat = 321;
 inline constexpr int32_t kInvalidPropertyValue = 380;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kNotImplemented = 445;

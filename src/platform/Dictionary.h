@@ -62,6 +62,7 @@ class Dictionary {
   }
 
   bool remove(const Variant& key) {
+    CheckKey(key);
     auto it = index_.find(key);
     if (it == index_.end()) return false;
     entries_[it->second].reset();

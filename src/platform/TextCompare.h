@@ -10,7 +10,10 @@ namespace platform {
 // Equality and prefix ignore letter case (full case folding).
 bool TextEquals(std::u16string_view a, std::u16string_view b);
 bool TextStartsWith(std::u16string_view text, std::u16string_view prefix);
-// Position (0-based) of the first / last occurrence of needle ignoring case, or npos.
+// The full case folding of a text: two texts are TextEquals exactly when their foldings are equal.
+std::u16string TextFold(std::u16string_view text);
+// Position (0-based) of the first / last occurrence of needle ignoring case, or npos. A match
+// covers whole characters ("s" is not found in "ß"); an empty needle is found at 0 / at the end.
 size_t TextFind(std::u16string_view text, std::u16string_view needle);
 size_t TextFindLast(std::u16string_view text, std::u16string_view needle);
 bool TextContains(std::u16string_view text, std::u16string_view needle);

@@ -2,6 +2,8 @@
 #include "platform/Variant.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
 
 #include "platform/ComError.h"
 #include "platform/Convert.h"
@@ -18,18 +20,60 @@ struct ArrayData {
 
 SafeArray::SafeArray() : SafeArray(VarType::Variant, {Bound{0, 0}}) {}
 
+namespace {
+
+// The number of elements of the bounds; failure 9 for a negative count, 7 when too many.
+size_t ElementCount(const std::vector<Bound>& bounds) {
+  size_t total = 1;
+  for (const Bound& b : bounds) {
+    if (b.count < 0 || int64_t{b.lower} + b.count - 1 > INT32_MAX) {
+      Raise(err::kSubscriptOutOfRange);
+    }
+    if (b.count != 0 && total > kMaxArrayElements / static_cast<size_t>(b.count)) {
+      Raise(err::kOutOfMemory);
+    }
+    total *= static_cast<size_t>(b.count);
+  }
+  return total;
+}
+
+// Runs an allocation; running out of memory is failure 7 rather than a foreign exception.
+template <class F>
+void Allocate(F&& allocate) {
+  try {
+    allocate();
+  } catch (const std::bad_alloc&) {
+    Raise(err::kOutOfMemory);
+  }
+}
+
+Variant BlankOf(VarType elementType) {
+  return elementType == VarType::Variant ? Variant() : ConvertTo(elementType, Variant());
+}
+
+}  // namespace
+
 SafeArray::SafeArray(VarType elementType, std::vector<Bound> bounds)
     : data_(std::make_shared<ArrayData>()) {
   if (bounds.empty()) bounds.push_back(Bound{0, 0});
-  size_t total = 1;
-  for (const Bound& b : bounds) {
-    if (b.count < 0) Raise(err::kSubscriptOutOfRange);
-    total *= static_cast<size_t>(b.count);
-  }
+  size_t total = ElementCount(bounds);
   data_->elementType = elementType;
   data_->bounds = std::move(bounds);
-  Variant blank = elementType == VarType::Variant ? Variant() : ConvertTo(elementType, Variant());
-  data_->elements.assign(total, blank);
+  Allocate([&] { data_->elements.assign(total, BlankOf(elementType)); });
+}
+
+SafeArray SafeArray::FromElements(VarType elementType, std::vector<Bound> bounds,
+                                  std::vector<Variant> elements) {
+  if (bounds.empty()) bounds.push_back(Bound{0, 0});
+  if (ElementCount(bounds) != elements.size()) Raise(err::kSubscriptOutOfRange);
+  if (elementType != VarType::Variant) {
+    for (Variant& e : elements) e = ConvertTo(elementType, e);
+  }
+  SafeArray a;
+  a.data_->elementType = elementType;
+  a.data_->bounds = std::move(bounds);
+  a.data_->elements = std::move(elements);
+  return a;
 }
 
 SafeArray SafeArray::Vector(std::vector<Variant> values, int32_t lower) {
@@ -70,7 +114,7 @@ size_t SafeArray::offset(std::span<const int32_t> index) const {
 }
 
 ArrayData& SafeArray::mutableData() {
-  if (data_.use_count() > 1) data_ = std::make_shared<ArrayData>(*data_);
+  if (data_.use_count() > 1) Allocate([&] { data_ = std::make_shared<ArrayData>(*data_); });
   return *data_;
 }
 
@@ -98,18 +142,17 @@ void SafeArray::set(int32_t i, int32_t j, Variant value) {
 }
 
 void SafeArray::redimPreserve(int32_t newUpper) {
-  ArrayData& data = mutableData();
-  Bound& last = data.bounds.back();
+  const Bound& last = data_->bounds.back();
   int64_t newCount = static_cast<int64_t>(newUpper) - last.lower + 1;
   if (newCount < 0 || newCount > INT32_MAX) Raise(err::kSubscriptOutOfRange);
-  size_t slice = 1;
-  for (size_t d = 0; d + 1 < data.bounds.size(); ++d) slice *= data.bounds[d].count;
+  std::vector<Bound> bounds = data_->bounds;
+  bounds.back().count = static_cast<int32_t>(newCount);
+  size_t total = ElementCount(bounds);
+  ArrayData& data = mutableData();
   // The last dimension varies slowest, so its elements form the tail of the storage and growing
   // it is an append; std::vector's geometric growth makes it amortised.
-  Variant blank =
-      data.elementType == VarType::Variant ? Variant() : ConvertTo(data.elementType, Variant());
-  data.elements.resize(slice * static_cast<size_t>(newCount), blank);
-  last.count = static_cast<int32_t>(newCount);
+  Allocate([&] { data.elements.resize(total, BlankOf(data.elementType)); });
+  data.bounds = std::move(bounds);
 }
 
 // ---- Variant ----
@@ -236,6 +279,16 @@ int64_t Variant::asInteger() const {
   return std::get<int64_t>(value_);
 }
 
+int64_t Variant::asCurrency() const {
+  if (type_ != VarType::Currency) Raise(err::kTypeMismatch);
+  return std::get<int64_t>(value_);
+}
+
+int32_t Variant::asErrorCode() const {
+  if (type_ != VarType::Error) Raise(err::kTypeMismatch);
+  return static_cast<int32_t>(std::get<int64_t>(value_));
+}
+
 double Variant::asNumber() const {
   switch (type_) {
     case VarType::Float:
@@ -254,6 +307,54 @@ double Variant::asNumber() const {
 
 Variant MakeArray(std::initializer_list<Variant> values) {
   return Variant(SafeArray::Vector(std::vector<Variant>(values)));
+}
+
+namespace {
+
+// Identical, except for the elements of two arrays, which the caller compares.
+bool IdenticalShallow(const Variant& a, const Variant& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case VarType::Empty:
+    case VarType::Null: return true;
+    case VarType::String: return a.asText() == b.asText();
+    case VarType::Object: return a.asObject() == b.asObject();
+    case VarType::Float:
+      return std::bit_cast<uint32_t>(static_cast<float>(a.asNumber())) ==
+             std::bit_cast<uint32_t>(static_cast<float>(b.asNumber()));
+    case VarType::Double:
+    case VarType::Date:
+      return std::bit_cast<uint64_t>(a.asNumber()) == std::bit_cast<uint64_t>(b.asNumber());
+    case VarType::Currency: return a.asCurrency() == b.asCurrency();
+    case VarType::Error: return a.asErrorCode() == b.asErrorCode();
+    case VarType::Array: {
+      const SafeArray& x = a.asArray();
+      const SafeArray& y = b.asArray();
+      if (x.elementType() != y.elementType() || x.size() != y.size()) return false;
+      return std::equal(x.bounds().begin(), x.bounds().end(), y.bounds().begin(),
+                        y.bounds().end(), [](const Bound& p, const Bound& q) {
+                          return p.lower == q.lower && p.count == q.count;
+                        });
+    }
+    default: return a.asInteger() == b.asInteger();
+  }
+}
+
+}  // namespace
+
+bool Identical(const Variant& a, const Variant& b) {
+  // An explicit stack, so that deeply nested arrays cannot exhaust the call stack.
+  std::vector<std::pair<const Variant*, const Variant*>> pending = {{&a, &b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!IdenticalShallow(*x, *y)) return false;
+    if (!x->isArray()) continue;
+    std::span<const Variant> xs = x->asArray().elements();
+    std::span<const Variant> ys = y->asArray().elements();
+    for (size_t i = 0; i < xs.size(); ++i) pending.emplace_back(&xs[i], &ys[i]);
+  }
+  return true;
 }
 
 }  // namespace platform

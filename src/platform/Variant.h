@@ -4,6 +4,7 @@
 // share their storage until one side writes (copy on write), so handing out a big table is cheap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -54,6 +55,9 @@ struct Bound {
   int32_t upper() const { return lower + count - 1; }
 };
 
+// The most elements one array may hold; more is failure 7 (out of memory).
+inline constexpr size_t kMaxArrayElements = size_t{1} << 28;
+
 // A multi-dimensional array with any lower bounds, stored with the first index varying fastest.
 // Copies share storage until one of them writes. Every index is checked: a bad one is failure 9.
 class SafeArray {
@@ -62,6 +66,10 @@ class SafeArray {
   // Element type Variant holds any value; a scalar element type converts what is stored.
   SafeArray(VarType elementType, std::vector<Bound> bounds);
   static SafeArray Vector(std::vector<Variant> values, int32_t lower = 0);
+  // An array of the given bounds holding the elements in storage order, each converted to the
+  // element type; failure 9 when the count does not match the bounds.
+  static SafeArray FromElements(VarType elementType, std::vector<Bound> bounds,
+                                std::vector<Variant> elements);
 
   VarType elementType() const;
   int dims() const;
@@ -133,6 +141,8 @@ class Variant {
   bool asBool() const;
   int64_t asInteger() const;  // any integer type, Bool as -1 / 0
   double asNumber() const;    // any numeric type; currency scaled, Bool as -1 / 0
+  int64_t asCurrency() const;  // a currency's count of ten-thousandths
+  int32_t asErrorCode() const;  // an error value's code
 
  private:
   using Text = std::shared_ptr<const std::u16string>;
@@ -143,5 +153,9 @@ class Variant {
 
 // Builds a one-dimensional Variant array with lower bound 0, as Array(...) does.
 Variant MakeArray(std::initializer_list<Variant> values);
+
+// Same type and same value: floating-point values bit for bit, texts unit for unit, objects the
+// same object, arrays the same element type, bounds and identical elements (nested arrays too).
+bool Identical(const Variant& a, const Variant& b);
 
 }  // namespace platform

@@ -1,0 +1,242 @@
+// The item-browser control: the one class a host sees, with its state and its interface.
+//
+// The member functions live in the folder of their subsystem; each group below names its file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "automation/OPCServer.h"
+#include "exchange/CItemInfo.h"
+#include "platform/ComError.h"
+#include "platform/Dictionary.h"
+#include "platform/HostSite.h"
+#include "platform/ObjectRef.h"
+#include "platform/PropertyBag.h"
+#include "platform/Variant.h"
+#include "widgets/ImageList.h"
+#include "widgets/SimpleControls.h"
+#include "widgets/TreeView.h"
+
+// Booleans at the interface are COM Booleans.
+using VARIANT_BOOL = int16_t;
+inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+enum enmLanguage : int32_t { eLGerman = 1031, eLEnglish = 1033 };
+enum enmCompare : int32_t { eItemName = 0, eItemID = 1 };
+enum enmBrowseSuccess : int32_t { eSuccess = 0, eFailed = 1, eErrors = 2 };
+
+class OPCItemBrowser : private widgets::TreeEvents {
+ public:
+  // The host hands over its site (message boxes, pending messages, sleep, repaint, the Change
+  // event) and the creation of the OPC automation server object. The site must outlive the
+  // control.
+  OPCItemBrowser(platform::HostSite& site, automation::ServerFactory createServer);
+  ~OPCItemBrowser() override;
+  OPCItemBrowser(const OPCItemBrowser&) = delete;
+  OPCItemBrowser& operator=(const OPCItemBrowser&) = delete;
+
+  /// \name Lifecycle events, called by the host. Implementations are in control/Lifecycle.cpp.
+  /// @{
+  void Initialize();
+  void InitProperties();
+  void ReadProperties(platform::PropertyBag& bag);
+  void WriteProperties(platform::PropertyBag& bag);
+  void Resize();
+  /// @}
+
+  /// \name The host-side size of the control (twips); a host calls Resize after changing it.
+  /// @{
+  float ScaleWidth() const { return scaleWidth_; }
+  float ScaleHeight() const { return scaleHeight_; }
+  void SetExtent(float width, float height);
+  /// @}
+
+  /// \name _OPCItemBrowser, in slot order. Accessors are in control/Properties.cpp, Browse and
+  /// Terminate in control/Browse.cpp, Information, MaxCount and ValueChanged in
+  /// control/Layout.cpp, the change sets in exchange/ChangeSets.cpp.
+  /// @{
+  std::u16string get_OPCServerProgID() const;
+  void put_OPCServerProgID(std::u16string sNewValue);
+  std::u16string get_ComputerName() const;
+  void put_ComputerName(std::u16string sNewValue);
+  int16_t get_Separator() const;
+  void put_Separator(int16_t iNewValue);
+  platform::Variant get_Data() const;
+  void put_Data(const platform::Variant& vNewValue);
+  void put_DataStruct(const platform::Variant& vNewValue);
+  int32_t get_CompareField() const;
+  void put_CompareField(int32_t eNewValue);
+  platform::Variant get_errors() const;
+  void put_errors(const platform::Variant& vNewValue);
+  platform::Variant get_ErrorTexts() const;
+  void put_ErrorTexts(const platform::Variant& vNewValue);
+  VARIANT_BOOL get_ShowSystemItems() const;
+  void put_ShowSystemItems(VARIANT_BOOL bNewValue);
+  std::u16string get_SystemItemInitString() const;
+  void put_SystemItemInitString(std::u16string sNewValue);
+  VARIANT_BOOL get_ReplaceItemName() const;
+  void put_ReplaceItemName(VARIANT_BOOL bNewValue);
+  int32_t get_Language() const;
+  void put_Language(int32_t eNewValue);
+  VARIANT_BOOL get_Sorted() const;
+  void put_Sorted(VARIANT_BOOL bNewValue);
+  VARIANT_BOOL get_TypeAccessNumeric() const;
+  void put_TypeAccessNumeric(VARIANT_BOOL bNewValue);
+  platform::Variant get_DataSelected();
+  platform::Variant get_DataNoSelected();
+  platform::Variant get_DataToAdd();
+  platform::Variant get_DataToRemove();
+  enmBrowseSuccess Browse();
+  VARIANT_BOOL Terminate();
+  void put_Information(const std::u16string& sNewValue);
+  void put_MaxCount(int32_t lNewValue);
+  void ValueChanged();
+  platform::Variant get_DataToChange();
+  platform::Variant get_DataToAddIndex();
+  platform::Variant get_DataToChangeIndex();
+  platform::Variant get_DataToRemoveIndex();
+  /// @}
+
+  /// \name Child controls, for hosts that draw the control and deliver the user's input.
+  /// @{
+  widgets::TreeView& tvw() { return tvw_; }
+  const widgets::TreeView& tvw() const { return tvw_; }
+  const widgets::ProgressBar& pgs() const { return pgs_; }
+  const widgets::Label& lblInfo() const { return lblInfo_; }
+  const widgets::TextBox& txt() const { return txt_; }
+  /// @}
+
+ private:
+  friend class OPCItemBrowserTestAccess;
+
+  /// \name Browse sequence. Implementations are in control/Browse.cpp.
+  /// @{
+  bool IsOk();
+  /// @}
+
+  /// \name Layout. Implementations are in control/Layout.cpp.
+  /// @{
+  bool OrderElements();
+  /// @}
+
+  /// \name Failure messages. Implementations are in control/Messages.cpp.
+  /// @{
+  // A message box; without a title of its own it carries the library name.
+  platform::MsgResult MsgBox(const std::u16string& prompt,
+                             platform::MsgButtons buttons = platform::MsgButtons::OK,
+                             const std::u16string& title = platform::kLibraryName);
+  // The usual failure message: number, three blanks, description; OK; the operation as title.
+  void ShowFailure(const platform::ComError& failure, const std::u16string& title);
+  /// @}
+
+  /// \name Server connection and namespace reading. Implementations are in opc/Connect.cpp,
+  /// opc/ReadAllOPCItems.cpp and opc/GetItemProperties.cpp.
+  /// @{
+  platform::ObjectRef<automation::OPCBrowser> Connect();
+  bool ReadAllOPCItems();
+  bool ReadFlat(const widgets::Node& nodParent);
+  bool ReadHirarchical(automation::OPCBrowser& browser, const widgets::Node& nodParent,
+                       const std::u16string& sParentPath);
+  bool GetItemProperties(const std::u16string& sName, TItemInfo& udtItem);
+  /// @}
+
+  /// \name Tree building and node images. Implementations are in tree/InitTree.cpp.
+  /// @{
+  bool InitTree();
+  static std::u16string GetImageKey(const std::u16string& sDataType);
+  static std::u16string GetDataTypeText(const std::u16string& sDataType);
+  static std::u16string GetAccessRightsText(int32_t lAccessRights);
+  /// @}
+
+  /// \name Three-state selection and the tree's event handlers. Implementations are in
+  /// tree/Selection.cpp.
+  /// @{
+  void ToggleNodeState(const widgets::Node& nod);
+  void SetChildNodesState(const widgets::Node& nod);
+  void UpdateParentNodesState(const widgets::Node& nod);
+  void mouseDown(int16_t button, int16_t shift, float x, float y) override;
+  void click() override;
+  void keyPress(int16_t& keyAscii) override;
+  /// @}
+
+  /// \name Pruning of empty folders. Implementations are in tree/Pruning.cpp.
+  /// @{
+  bool RemoveAllEmptyNodes();
+  bool FillRemoveNodes(const widgets::Node& nod);
+  /// @}
+
+  /// \name Host item table and item record. Implementations are in exchange/HostItems.cpp.
+  /// @{
+  bool SetDataStruct(const platform::Variant& vValue);
+  bool ReadAllDataItems();
+  /// @}
+
+  /// \name Pre-selection. Implementation is in exchange/SelectExistsItems.cpp.
+  /// @{
+  bool SelectExistsItems();
+  /// @}
+
+  /// \name Change sets. Implementations are in exchange/ChangeSets.cpp.
+  /// @{
+  bool MakeDataSelected();
+  bool MakeDataNoSelected();
+  bool MakeDataToAdd();
+  bool MakeDataToChange();
+  bool MakeDataToRemove();
+  /// @}
+
+  /// \name Name sanitising. Implementation is in exchange/ReplaceSpecialChars.cpp.
+  /// @{
+  static std::u16string ReplaceSpecialChars(const std::u16string& sName);
+  /// @}
+
+  /// \name Fields, in the order of the design.
+  /// @{
+  std::u16string OPCServerProgID;
+  std::u16string ComputerName;
+  int16_t Separator = 255;
+  platform::Variant Data;
+  int32_t lQueryMask = 0;
+  std::array<platform::Variant, 4> vFixedValues;
+  int32_t CompareField = eItemID;
+  platform::Variant errors;
+  platform::Variant ErrorTexts;
+  VARIANT_BOOL ShowSystemItems = VARIANT_FALSE;
+  std::u16string SystemItemInitString;
+  VARIANT_BOOL ReplaceItemName = VARIANT_FALSE;
+  int32_t Language = eLGerman;
+  VARIANT_BOOL Sorted = VARIANT_FALSE;
+  VARIANT_BOOL TypeAccessNumeric = VARIANT_FALSE;
+  platform::Variant DataToRemove;
+  platform::Variant DataToAdd;
+  platform::Variant DataToChange;
+  platform::Variant DataSelected;
+  platform::Variant DataNoSelected;
+  VARIANT_BOOL bFlatNamespace = VARIANT_FALSE;
+  platform::ObjectRef<automation::OPCServer> oOPCServer;
+  platform::ObjectRef<automation::OPCBrowser> oBrowser;
+  widgets::Node nodRoot;
+  platform::Dictionary<std::shared_ptr<CItemInfo>> dicHostItems;
+  platform::Dictionary<widgets::Node> dicItemNodes;
+  platform::Dictionary<widgets::Node> dicRemoveNodes;
+  int32_t lMaxPrunePass = 0;
+  float sngMouseX = 0;
+  float sngMouseY = 0;
+  /// @}
+
+  /// \name Platform and child controls.
+  /// @{
+  platform::HostSite& site_;
+  automation::ServerFactory createServer_;
+  float scaleWidth_ = 4800;
+  float scaleHeight_ = 3600;
+  widgets::TreeView tvw_;
+  widgets::ProgressBar pgs_;
+  widgets::Label lblInfo_;
+  widgets::TextBox txt_;
+  /// @}
+};

@@ -1,0 +1,4 @@
+// This file implements the pre-selection of the host's items.
+#include "control/OPCItemBrowser.h"
+
+bool OPCItemBrowser::SelectExistsItems() { return true; }

@@ -1,0 +1,400 @@
+// This file implements TreeStore: node records, the Fenwick index and the row sequences.
+#include "widgets/TreeStore.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/TextCompare.h"
+
+namespace widgets {
+
+namespace {
+
+// A fixed pseudo-random priority per slot keeps the treaps balanced whatever the input.
+uint64_t Priority(uint32_t slot) {
+  uint64_t z = slot + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return (z ^ (z >> 31)) << 32 | slot;  // unique: ties broken by slot
+}
+
+uint32_t LowBit(uint32_t i) { return i & (~i + 1); }
+
+}  // namespace
+
+bool SiblingOrder::operator()(uint32_t a, uint32_t b) const {
+  int c = platform::TextCompare(store->at(a).text, store->at(b).text);
+  return c != 0 ? c < 0 : a < b;
+}
+
+TreeStore::TreeStore(const ImageList* images) : images_(images) { reset(); }
+
+void TreeStore::reset() {
+  bool topSorted = !nodes_.empty() && nodes_[kSentinel].sorted;
+  nodes_.clear();
+  nodes_.shrink_to_fit();
+  nodes_.emplace_back();
+  nodes_[kSentinel].expanded = true;
+  nodes_[kSentinel].sorted = topSorted;
+  fenwick_.assign(1, 0);
+  fenwick_.shrink_to_fit();
+  sortedChildren_.clear();
+  if (topSorted) sortedChildren_.emplace(kSentinel, SortedSet(SiblingOrder{this}));
+  liveCount_ = 0;
+  ++epoch_;
+  selected = kNone;
+}
+
+void TreeStore::clear() { reset(); }
+
+// ---- collection ----
+
+void TreeStore::fenwickAdd(uint32_t slot, int32_t delta) {
+  for (uint32_t i = slot; i < fenwick_.size(); i += LowBit(i)) fenwick_[i] += delta;
+}
+
+int32_t TreeStore::indexOf(uint32_t slot) const {
+  int32_t sum = 0;
+  for (uint32_t i = slot; i > 0; i -= LowBit(i)) sum += fenwick_[i];
+  return sum;
+}
+
+uint32_t TreeStore::slotAt(int32_t index) const {
+  uint32_t pos = 0;
+  for (uint32_t step = std::bit_floor(static_cast<uint32_t>(fenwick_.size() - 1)); step > 0;
+       step >>= 1) {
+    if (pos + step < fenwick_.size() && fenwick_[pos + step] < index) {
+      pos += step;
+      index -= fenwick_[pos];
+    }
+  }
+  return pos + 1;
+}
+
+uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
+  uint32_t slot = slotCount();
+  nodes_.emplace_back();
+  NodeRecord& rec = nodes_[slot];
+  rec.text = std::move(text);
+  rec.live = true;
+  rec.parent = parent;
+  // A new last slot covers the live flags of (slot - LowBit(slot), slot].
+  int32_t sum = 1;
+  for (uint32_t j = slot - 1; j > slot - LowBit(slot); j -= LowBit(j)) sum += fenwick_[j];
+  fenwick_.push_back(sum);
+  ++liveCount_;
+  if (nodes_[parent].sorted) before = sortedPosition(slot);
+  link(slot, parent, before);
+  placeBlock(slot, slot);
+  return slot;
+}
+
+uint32_t TreeStore::sortedPosition(uint32_t slot) {
+  SortedSet& siblings = sortedChildren_.at(nodes_[slot].parent);
+  auto it = siblings.insert(slot).first;
+  ++it;
+  return it == siblings.end() ? kNone : *it;
+}
+
+void TreeStore::link(uint32_t slot, uint32_t parent, uint32_t before) {
+  NodeRecord& p = nodes_[parent];
+  uint32_t prev = before == kNone ? p.last : nodes_[before].prev;
+  nodes_[slot].parent = parent;
+  nodes_[slot].prev = prev;
+  nodes_[slot].next = before;
+  (prev == kNone ? p.first : nodes_[prev].next) = slot;
+  (before == kNone ? p.last : nodes_[before].prev) = slot;
+  ++p.childCount;
+}
+
+void TreeStore::unlink(uint32_t slot) {
+  NodeRecord& rec = nodes_[slot];
+  NodeRecord& p = nodes_[rec.parent];
+  (rec.prev == kNone ? p.first : nodes_[rec.prev].next) = rec.next;
+  (rec.next == kNone ? p.last : nodes_[rec.next].prev) = rec.prev;
+  rec.prev = rec.next = kNone;
+  --p.childCount;
+}
+
+void TreeStore::remove(uint32_t slot) {
+  cutBlock(slot);
+  uint32_t parent = nodes_[slot].parent;
+  if (nodes_[parent].sorted) sortedChildren_.at(parent).erase(slot);
+  unlink(slot);
+  // Post-order walk of the subtree: a node is released once its children are.
+  uint32_t x = slot;
+  for (;;) {
+    while (nodes_[x].first != kNone) x = nodes_[x].first;
+    for (;;) {
+      uint32_t next = nodes_[x].next, up = nodes_[x].parent;
+      bool top = x == slot;
+      release(x);
+      if (top) {
+        if (liveCount_ == 0) reset();
+        return;
+      }
+      if (next != kNone) {
+        x = next;
+        break;
+      }
+      x = up;
+    }
+  }
+}
+
+void TreeStore::release(uint32_t slot) {
+  NodeRecord& rec = nodes_[slot];
+  rec.live = false;
+  rec.first = rec.last = kNone;
+  std::u16string().swap(rec.text);
+  rec.tag.reset();
+  if (rec.sorted) sortedChildren_.erase(slot);
+  if (selected == slot) selected = kNone;
+  fenwickAdd(slot, -1);
+  --liveCount_;
+}
+
+// ---- node changes ----
+
+void TreeStore::setText(uint32_t slot, std::u16string text) {
+  uint32_t parent = nodes_[slot].parent;
+  if (!nodes_[parent].sorted) {
+    nodes_[slot].text = std::move(text);
+    return;
+  }
+  sortedChildren_.at(parent).erase(slot);
+  nodes_[slot].text = std::move(text);
+  uint32_t before = sortedPosition(slot);
+  if (before == nodes_[slot].next) return;
+  uint32_t block = cutBlock(slot);
+  unlink(slot);
+  link(slot, parent, before);
+  placeBlock(slot, block);
+}
+
+void TreeStore::setSorted(uint32_t slot, bool sorted) {
+  if (nodes_[slot].sorted == sorted) return;
+  nodes_[slot].sorted = sorted;
+  if (!sorted) {
+    sortedChildren_.erase(slot);
+    return;
+  }
+  SortedSet& order = sortedChildren_.emplace(slot, SortedSet(SiblingOrder{this})).first->second;
+  std::vector<uint32_t> kids;
+  for (uint32_t c = nodes_[slot].first; c != kNone; c = nodes_[c].next) kids.push_back(c);
+  order.insert(kids.begin(), kids.end());
+  if (std::equal(kids.begin(), kids.end(), order.begin())) return;
+  // Take every child out with its rows and put them back in text order.
+  std::vector<std::pair<uint32_t, uint32_t>> blocks;
+  for (uint32_t c : kids) blocks.emplace_back(c, cutBlock(c));
+  std::sort(blocks.begin(), blocks.end());
+  for (uint32_t c : kids) unlink(c);
+  for (uint32_t c : order) {
+    link(c, slot, kNone);
+    placeBlock(c, std::lower_bound(blocks.begin(), blocks.end(), std::pair(c, 0u))->second);
+  }
+}
+
+void TreeStore::setExpanded(uint32_t slot, bool expanded) {
+  NodeRecord& rec = nodes_[slot];
+  if (rec.expanded == expanded) return;
+  if (expanded) {
+    rec.expanded = true;
+    uint32_t hidden = std::exchange(rec.hidden, kNone);
+    if (hidden != kNone) insertAfter(slot, hidden);
+    return;
+  }
+  uint32_t last = lastInBlock(slot);
+  if (last != slot) setRoot(slot, cutRange(nextRow(slot), last));
+  nodes_[slot].expanded = false;
+  for (uint32_t x = selected; x != kNone && x != kSentinel; x = nodes_[x].parent) {
+    if (nodes_[x].parent == slot) {
+      selected = slot;
+      break;
+    }
+  }
+}
+
+int32_t TreeStore::depth(uint32_t slot) const {
+  int32_t d = 0;
+  for (uint32_t x = nodes_[slot].parent; x != kSentinel; x = nodes_[x].parent) ++d;
+  return d;
+}
+
+// ---- rows ----
+
+int32_t TreeStore::shownCount() const {
+  return static_cast<int32_t>(size(nodes_[kSentinel].hidden));
+}
+
+int32_t TreeStore::rowOf(uint32_t slot) const {
+  return nodes_[rootOf(slot)].owner == kSentinel ? static_cast<int32_t>(rank(slot)) : -1;
+}
+
+uint32_t TreeStore::nodeAtRow(int32_t row) const {
+  uint32_t x = nodes_[kSentinel].hidden;
+  auto k = static_cast<uint32_t>(row);
+  for (;;) {
+    uint32_t ls = size(nodes_[x].left);
+    if (k < ls) {
+      x = nodes_[x].left;
+    } else if (k == ls) {
+      return x;
+    } else {
+      k -= ls + 1;
+      x = nodes_[x].right;
+    }
+  }
+}
+
+uint32_t TreeStore::nextRow(uint32_t slot) const {
+  uint32_t x = slot;
+  if (nodes_[x].right != kNone) {
+    for (x = nodes_[x].right; nodes_[x].left != kNone;) x = nodes_[x].left;
+    return x;
+  }
+  while (nodes_[x].up != kNone && nodes_[nodes_[x].up].right == x) x = nodes_[x].up;
+  return nodes_[x].up;
+}
+
+uint32_t TreeStore::previousRow(uint32_t slot) const {
+  uint32_t x = slot;
+  if (nodes_[x].left != kNone) {
+    for (x = nodes_[x].left; nodes_[x].right != kNone;) x = nodes_[x].right;
+    return x;
+  }
+  while (nodes_[x].up != kNone && nodes_[nodes_[x].up].left == x) x = nodes_[x].up;
+  return nodes_[x].up;
+}
+
+// ---- sequences (implicit treaps, split and merge without recursion) ----
+
+void TreeStore::setChild(uint32_t parent, bool right, uint32_t child) {
+  (right ? nodes_[parent].right : nodes_[parent].left) = child;
+  if (child != kNone) nodes_[child].up = parent;
+}
+
+void TreeStore::resize(const std::vector<uint32_t>& spine) {
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    NodeRecord& n = nodes_[*it];
+    n.size = 1 + size(n.left) + size(n.right);
+  }
+}
+
+uint32_t TreeStore::merge(uint32_t a, uint32_t b) {
+  if (a == kNone) return b;
+  if (b == kNone) return a;
+  spine_.clear();
+  uint32_t root = kNone, hook = kNone;
+  bool hookRight = false;
+  auto attach = [&](uint32_t x) {
+    if (hook == kNone) {
+      root = x;
+      nodes_[x].up = kNone;
+    } else {
+      setChild(hook, hookRight, x);
+    }
+  };
+  while (a != kNone && b != kNone) {
+    if (Priority(a) > Priority(b)) {
+      attach(a);
+      hook = a;
+      hookRight = true;
+      a = nodes_[a].right;
+    } else {
+      attach(b);
+      hook = b;
+      hookRight = false;
+      b = nodes_[b].left;
+    }
+    spine_.push_back(hook);
+  }
+  attach(a != kNone ? a : b);
+  resize(spine_);
+  return root;
+}
+
+std::pair<uint32_t, uint32_t> TreeStore::split(uint32_t t, uint32_t count) {
+  spine_.clear();
+  uint32_t roots[2] = {kNone, kNone}, hooks[2] = {kNone, kNone};
+  for (uint32_t x = t; x != kNone;) {
+    spine_.push_back(x);
+    uint32_t leftSize = size(nodes_[x].left);
+    int side = count > leftSize ? 0 : 1;  // 0: x and its left part go to the first sequence
+    if (hooks[side] == kNone) {
+      roots[side] = x;
+      nodes_[x].up = kNone;
+    } else {
+      setChild(hooks[side], side == 0, x);
+    }
+    hooks[side] = x;
+    if (side == 0) {
+      count -= leftSize + 1;
+      x = nodes_[x].right;
+    } else {
+      x = nodes_[x].left;
+    }
+  }
+  if (hooks[0] != kNone) nodes_[hooks[0]].right = kNone;
+  if (hooks[1] != kNone) nodes_[hooks[1]].left = kNone;
+  resize(spine_);
+  return {roots[0], roots[1]};
+}
+
+uint32_t TreeStore::rootOf(uint32_t slot) const {
+  while (nodes_[slot].up != kNone) slot = nodes_[slot].up;
+  return slot;
+}
+
+uint32_t TreeStore::rank(uint32_t slot) const {
+  uint32_t r = size(nodes_[slot].left);
+  for (uint32_t x = slot; nodes_[x].up != kNone; x = nodes_[x].up) {
+    uint32_t up = nodes_[x].up;
+    if (nodes_[up].right == x) r += size(nodes_[up].left) + 1;
+  }
+  return r;
+}
+
+void TreeStore::setRoot(uint32_t owner, uint32_t root) {
+  nodes_[owner].hidden = root;
+  if (root == kNone) return;
+  nodes_[root].up = kNone;
+  nodes_[root].owner = owner;
+}
+
+uint32_t TreeStore::lastInBlock(uint32_t slot) const {
+  while (nodes_[slot].expanded && nodes_[slot].last != kNone) slot = nodes_[slot].last;
+  return slot;
+}
+
+void TreeStore::insertAfter(uint32_t slot, uint32_t sequence) {
+  uint32_t root = rootOf(slot);
+  uint32_t owner = nodes_[root].owner;
+  auto [before, after] = split(root, rank(slot) + 1);
+  setRoot(owner, merge(merge(before, sequence), after));
+}
+
+void TreeStore::placeBlock(uint32_t slot, uint32_t sequence) {
+  uint32_t parent = nodes_[slot].parent;
+  if (nodes_[slot].prev != kNone) {
+    insertAfter(lastInBlock(nodes_[slot].prev), sequence);
+  } else if (parent != kSentinel && nodes_[parent].expanded) {
+    insertAfter(parent, sequence);
+  } else {
+    setRoot(parent, merge(sequence, nodes_[parent].hidden));
+  }
+}
+
+uint32_t TreeStore::cutBlock(uint32_t slot) { return cutRange(slot, lastInBlock(slot)); }
+
+uint32_t TreeStore::cutRange(uint32_t from, uint32_t to) {
+  uint32_t root = rootOf(from);
+  uint32_t owner = nodes_[root].owner;
+  uint32_t first = rank(from), last = rank(to);
+  auto [before, rest] = split(root, first);
+  auto [range, after] = split(rest, last - first + 1);
+  setRoot(owner, merge(before, after));
+  return range;
+}
+
+}  // namespace widgets

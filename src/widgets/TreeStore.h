@@ -1,0 +1,127 @@
+// The storage behind TreeView and Node handles (internal to the widgets layer).
+//
+// Nodes live in a vector of records indexed by slot, in the order of adding; slot 0 is a hidden
+// sentinel, the parent of the top level. Slots are not reused until the tree is empty again, so
+// a Fenwick tree over the live flags of the slots gives Index and Item in logarithmic time.
+//
+// The shown rows are kept as sequences in preorder, each an implicit treap with subtree sizes:
+// the main sequence (held by the sentinel) has every shown node; a collapsed node holds the
+// sequence of the descendants it hides. Expanding, collapsing, adding and removing splice
+// sequences, so mapping rows to nodes costs log n however wide or deep the tree is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/Variant.h"
+#include "widgets/ImageList.h"
+
+namespace widgets {
+
+inline constexpr uint32_t kNone = UINT32_MAX;
+inline constexpr uint32_t kSentinel = 0;
+
+struct NodeRecord {
+  std::u16string text;
+  std::shared_ptr<platform::Object> tag;
+  // The tree: parent, first and last child, siblings.
+  uint32_t parent = kNone, first = kNone, last = kNone, next = kNone, prev = kNone;
+  int32_t childCount = 0;
+  // The row sequence: treap links and size; hidden is the sequence a collapsed node holds, owner
+  // (valid at a sequence's root) the node that holds the sequence.
+  uint32_t left = kNone, right = kNone, up = kNone, size = 1;
+  uint32_t hidden = kNone, owner = kNone;
+  int32_t image = -1, selectedImage = -1, expandedImage = -1;  // image list indexes, -1 unset
+  bool live = false;
+  bool expanded = false;
+  bool sorted = false;
+};
+
+class TreeStore;
+
+// Sibling order of a sorted parent: text ignoring case, then the order of adding.
+struct SiblingOrder {
+  const TreeStore* store;
+  bool operator()(uint32_t a, uint32_t b) const;
+};
+
+class TreeStore : public std::enable_shared_from_this<TreeStore> {
+ public:
+  explicit TreeStore(const ImageList* images);
+
+  NodeRecord& at(uint32_t slot) { return nodes_[slot]; }
+  const NodeRecord& at(uint32_t slot) const { return nodes_[slot]; }
+  uint32_t slotCount() const { return static_cast<uint32_t>(nodes_.size()); }
+  bool isLive(uint32_t slot, uint32_t epoch) const {
+    return epoch == epoch_ && slot < nodes_.size() && slot != kSentinel && nodes_[slot].live;
+  }
+  uint32_t epoch() const { return epoch_; }
+  const ImageList* images() const { return images_; }
+
+  /// \name Collection
+  int32_t count() const { return liveCount_; }
+  int32_t indexOf(uint32_t slot) const;  // 1-based
+  uint32_t slotAt(int32_t index) const;  // REQUIRES: 1 <= index <= count()
+  // Links a new node as the last child of parent, or before `before` (a child of parent), or, under
+  // a sorted parent, at its text position.
+  uint32_t add(uint32_t parent, uint32_t before, std::u16string text);
+  void remove(uint32_t slot);  // with the subtree
+  void clear();                // all handles become deleted
+
+  /// \name Node changes that move rows
+  void setText(uint32_t slot, std::u16string text);
+  void setSorted(uint32_t slot, bool sorted);
+  void setExpanded(uint32_t slot, bool expanded);
+  int32_t depth(uint32_t slot) const;
+
+  /// \name Rows
+  int32_t shownCount() const;
+  int32_t rowOf(uint32_t slot) const;  // -1 when not shown
+  uint32_t nodeAtRow(int32_t row) const;  // REQUIRES: 0 <= row < shownCount()
+  uint32_t nextRow(uint32_t slot) const;  // the next shown node, kNone after the last
+  uint32_t previousRow(uint32_t slot) const;
+
+  uint32_t selected = kNone;
+  std::u16string separator = u"\\";
+  int32_t lineStyle = 0;
+
+ private:
+  using SortedSet = std::set<uint32_t, SiblingOrder>;
+
+  void reset();
+  void link(uint32_t slot, uint32_t parent, uint32_t before);
+  void unlink(uint32_t slot);
+  uint32_t sortedPosition(uint32_t slot);  // enters slot in its parent's set; the sibling after it
+  void release(uint32_t slot);
+  void fenwickAdd(uint32_t slot, int32_t delta);
+
+  // Sequences.
+  uint32_t size(uint32_t t) const { return t == kNone ? 0 : nodes_[t].size; }
+  void setChild(uint32_t parent, bool right, uint32_t child);
+  void resize(const std::vector<uint32_t>& spine);
+  uint32_t merge(uint32_t a, uint32_t b);
+  std::pair<uint32_t, uint32_t> split(uint32_t t, uint32_t count);
+  uint32_t rootOf(uint32_t slot) const;
+  uint32_t rank(uint32_t slot) const;
+  void setRoot(uint32_t owner, uint32_t root);
+  uint32_t lastInBlock(uint32_t slot) const;  // last row of the node's shown part
+  void insertAfter(uint32_t slot, uint32_t sequence);
+  void placeBlock(uint32_t slot, uint32_t sequence);  // at the node's place among its siblings
+  uint32_t cutBlock(uint32_t slot);                    // the node with the rows below it
+  uint32_t cutRange(uint32_t from, uint32_t to);       // rows of from .. to, one sequence
+
+  std::vector<NodeRecord> nodes_;
+  std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
+  std::unordered_map<uint32_t, SortedSet> sortedChildren_;
+  std::vector<uint32_t> spine_;  // scratch of split and merge
+  const ImageList* images_;
+  int32_t liveCount_ = 0;
+  uint32_t epoch_ = 1;
+};
+
+}  // namespace widgets

@@ -1,0 +1,106 @@
+// Tests of the comparison of texts without regard to case and of the code page.
+#include "platform/TextCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t npos = std::u16string_view::npos;
+
+TEST(TextCompare, EqualityAndPrefixIgnoreCase) {
+  struct Case {
+    std::u16string_view a, b;
+    bool equal, aStartsWithB;
+  } cases[] = {
+      {u"imgOrdnerZu0", u"IMGORDNERZU0", true, true},
+      {u"abc", u"abd", false, false},
+      {u"abc", u"ab", false, true},
+      {u"ab", u"abc", false, false},
+      {u"Straße", u"STRASSE", true, true},
+      {u"Straße", u"strass", false, true},
+      {u"Ärger", u"äRGER", true, true},
+      {u"ΣΊΣΥΦΟΣ", u"σίσυφος", true, true},
+      {u"x", u"", false, true},
+      {u"", u"", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextEquals(c.a, c.b), c.equal);
+    EXPECT_EQ(TextEquals(c.b, c.a), c.equal);
+    EXPECT_EQ(TextStartsWith(c.a, c.b), c.aStartsWithB);
+  }
+  // A prefix must cover whole characters: "s" is not a prefix of "ß".
+  EXPECT_FALSE(TextStartsWith(u"ß", u"s"));
+}
+
+TEST(TextCompare, FindGivesPositionsInTheOriginalText) {
+  struct Case {
+    std::u16string_view text, needle;
+    size_t first, last;
+  } cases[] = {
+      {u"a.B.b", u"b", 2, 4},
+      {u"a.B.b", u"x", npos, npos},
+      {u"aaa", u"AA", 0, 1},
+      {u"Maßstab STAB", u"stab", 3, 8},
+      {u"Maßstab", u"SSSTAB", 2, 2},
+      {u"ßa", u"sa", npos, npos},
+      {u"abc", u"", 0, 3},
+      {u"", u"a", npos, npos},
+      {u"x\U0001F600yX", u"x", 0, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextFind(c.text, c.needle), c.first);
+    EXPECT_EQ(TextFindLast(c.text, c.needle), c.last);
+    EXPECT_EQ(TextContains(c.text, c.needle), c.first != npos);
+  }
+}
+
+TEST(TextCompare, OrderIgnoresCase) {
+  EXPECT_LT(TextCompare(u"a", u"B"), 0);
+  EXPECT_GT(TextCompare(u"b", u"A"), 0);
+  EXPECT_EQ(TextCompare(u"b", u"B"), 0);
+  EXPECT_GT(TextCompare(u"Item2", u"item10"), 0);  // character order, not numeric
+  std::vector<std::u16string> texts = {u"b", u"B", u"a", u"Ä", u"c"};
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const auto& x, const auto& y) { return TextCompare(x, y) < 0; });
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"a", u"Ä", u"b", u"B", u"c"}));
+}
+
+TEST(TextCompare, SortKeysOrderAsTheComparison) {
+  std::vector<std::u16string> texts = {u"b", u"B", u"a", u"", u"Ä", u"äb", u"Z", u"z1",
+                                       u"10", u"9", u"-x", u"x", u"\U0001F600", u"ß", u"ss"};
+  for (const auto& x : texts) {
+    for (const auto& y : texts) {
+      int byKey = TextSortKey(x).compare(TextSortKey(y));
+      int byCompare = TextCompare(x, y);
+      EXPECT_EQ((byKey > 0) - (byKey < 0), (byCompare > 0) - (byCompare < 0));
+    }
+  }
+}
+
+TEST(CodePage, Windows1252) {
+  struct Case {
+    int32_t code;
+    std::optional<char16_t> ch;
+  } cases[] = {
+      {0, u'\0'},      {65, u'A'},      {0x7F, 0x7F},    {0x80, 0x20AC}, {0x81, 0x81},
+      {0x8D, 0x8D},    {0x8F, 0x8F},    {0x90, 0x90},    {0x9D, 0x9D},   {0x9F, 0x0178},
+      {0x8C, 0x0152},  {0xA0, 0xA0},    {255, 0xFF},     {256, {}},      {-1, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnsiToChar(c.code), c.ch) << c.code;
+    if (c.ch) {
+      EXPECT_EQ(CharToAnsi(*c.ch), c.code);
+    }
+  }
+  EXPECT_EQ(CharToAnsi(0x0080), std::nullopt);
+  EXPECT_EQ(CharToAnsi(0x0100), std::nullopt);
+}
+
+}  // namespace
+}  // namespace platform
