@@ -26,7 +26,7 @@ struct GeneratedParams {
 };
 
 // At most this many branches and this many leaves; more is E_INVALIDARG.
-inline constexpr uint64_t kMaxGenerated = 100'000'000;
+inline constexpr uint64_t kMaxGenerated = 10'000'000;
 
 std::shared_ptr<const Namespace> GeneratedNamespace(const GeneratedParams& params);
 

@@ -67,8 +67,8 @@ struct ServerBehaviour {
 struct Branch {
   std::u16string name;
   std::optional<platform::Variant> listedAs;  // a lying server lists this instead of the name
-  Faults faults;                  // ShowBranches/ShowLeafs/Count/Names of its lists, MoveDown, MoveUp
-  std::optional<int32_t> count;   // a lying server's Count for the lists of this branch
+  Faults faults;  // ShowBranches/ShowLeafs/Count/Names of its lists, MoveDown, MoveUp
+  std::optional<int32_t> count;  // a lying server's Count for the lists of this branch
 };
 
 // A leaf's attributes.
@@ -76,9 +76,9 @@ struct Item {
   std::u16string name;
   std::u16string itemID;
   std::optional<platform::Variant> listedAs;
-  int32_t dataType = 8;       // canonical data type, a VARTYPE number (may hold the array flag)
-  int32_t accessRights = 3;   // 1 readable, 2 writable, 3 both
-  platform::Variant value;    // current value
+  int32_t dataType = 8;      // canonical data type, a VARTYPE number (may hold the array flag)
+  int32_t accessRights = 3;  // 1 readable, 2 writable, 3 both
+  platform::Variant value;   // current value
   std::vector<std::u16string> accessPaths;
   // Property values that replace those of IDs 1, 2 and 5 or add further IDs.
   std::vector<std::pair<int32_t, platform::Variant>> properties;

@@ -11,7 +11,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <span>
-#include <sstream>
 #include <unordered_set>
 
 #include "automation/FileNamespace.h"
@@ -31,12 +30,14 @@ constexpr int32_t kArrayFlag = 0x2000;
 constexpr int32_t kMaxLyingCount = 65536;
 constexpr int64_t kMaxLowerBound = 1 << 30;
 
-constexpr std::array kServerOperations{
-    Operation::Connect,       Operation::ServerState,  Operation::CreateBrowser,
-    Operation::GetItemProperties, Operation::Disconnect, Operation::Organization,
-    Operation::AccessRights,  Operation::ShowBranches, Operation::ShowLeafs,
-    Operation::Count,         Operation::Names,        Operation::MoveDown,
-    Operation::MoveUp,        Operation::GetItemID,    Operation::GetAccessPaths};
+constexpr std::array kServerOperations{Operation::Connect,       Operation::ServerState,
+                                       Operation::CreateBrowser, Operation::GetItemProperties,
+                                       Operation::Disconnect,    Operation::Organization,
+                                       Operation::AccessRights,  Operation::ShowBranches,
+                                       Operation::ShowLeafs,     Operation::Count,
+                                       Operation::Names,         Operation::MoveDown,
+                                       Operation::MoveUp,        Operation::GetItemID,
+                                       Operation::GetAccessPaths};
 constexpr std::array kBranchOperations{Operation::ShowBranches, Operation::ShowLeafs,
                                        Operation::Count,        Operation::Names,
                                        Operation::MoveDown,     Operation::MoveUp};
@@ -78,8 +79,20 @@ std::optional<double> ParseDate(std::string_view s) {
 // The array element type a value of the canonical type is stored as.
 VarType ElementVarType(int32_t element) {
   switch (element) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 11:
-    case 16: case 17: case 18: case 19: case 20: case 21:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<VarType>(element);
     case 14:
       return VarType::Double;
@@ -109,8 +122,8 @@ class Reader {
 
  private:
   [[noreturn]] void fail(const std::string& placeAndFault) const {
-    throw platform::ComError::FromHResult(
-        platform::hr::kFail, source_ + u": " + platform::FromUtf8(placeAndFault));
+    throw platform::ComError::FromHResult(platform::hr::kFail,
+                                          source_ + u": " + platform::FromUtf8(placeAndFault));
   }
   [[noreturn]] void fail(const std::string& path, const std::string& fault) const {
     fail(path + ": " + fault);
@@ -153,8 +166,8 @@ class Reader {
   }
 
   static bool followedByColon(std::string_view text, size_t i) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                               text[i] == '\n'))
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
       ++i;
     return i < text.size() && text[i] == ':';
   }
@@ -170,17 +183,19 @@ class Reader {
 
   FileNamespace::Contents contents(const json& doc) const {
     expectObject(doc, "$");
-    checkKeys(doc, "$", {"organization", "states", "faults", "count", "branches", "leaves",
-                         "comment"});
+    checkKeys(doc, "$",
+              {"organization", "states", "faults", "count", "branches", "leaves", "comment"});
     FileNamespace::Contents c;
     c.branches.emplace_back();
     if (auto* o = member(doc, "organization")) c.organization = organization(*o, "$.organization");
     if (auto* s = member(doc, "states")) c.behaviour.states = states(*s, "$.states");
-    if (auto* f = member(doc, "faults")) c.behaviour.faults = faults(*f, "$.faults", kServerOperations);
+    if (auto* f = member(doc, "faults"))
+      c.behaviour.faults = faults(*f, "$.faults", kServerOperations);
     if (auto* n = member(doc, "count")) c.branches[0].attributes.count = int32(*n, "$.count");
     if (c.organization == OPCFlat) {
       auto* b = member(doc, "branches");
-      if (b && !(b->is_array() && b->empty())) fail("$.branches", "a flat namespace has no branches");
+      if (b && !(b->is_array() && b->empty()))
+        fail("$.branches", "a flat namespace has no branches");
     }
     readTree(doc, c);
     return c;
@@ -236,13 +251,15 @@ class Reader {
 
   Item item(const json& j, const std::string& path, const std::u16string& idPrefix) const {
     expectObject(j, path);
-    checkKeys(j, path, {"name", "id", "type", "rights", "value", "accessPaths", "faults",
-                        "listedAs", "properties", "valuesLowerBound", "valuesCount", "comment"});
+    checkKeys(j, path,
+              {"name", "id", "type", "rights", "value", "accessPaths", "faults", "listedAs",
+               "properties", "valuesLowerBound", "valuesCount", "comment"});
     Item it;
     it.name = name(j, path);
     it.itemID = idPrefix + it.name;
     if (auto* id = member(j, "id")) it.itemID = text(*id, path + ".id");
-    if (auto* t = member(j, "type")) it.dataType = static_cast<int32_t>(integer(*t, path + ".type", 0, 0xFFFF));
+    if (auto* t = member(j, "type"))
+      it.dataType = static_cast<int32_t>(integer(*t, path + ".type", 0, 0xFFFF));
     if (auto* r = member(j, "rights")) it.accessRights = int32(*r, path + ".rights");
     if (auto* v = member(j, "value")) it.value = value(*v, it.dataType, path + ".value");
     if (auto* a = member(j, "accessPaths")) it.accessPaths = texts(*a, path + ".accessPaths");
@@ -340,7 +357,8 @@ class Reader {
     return static_cast<int32_t>(static_cast<uint32_t>(value));
   }
 
-  std::vector<std::pair<int32_t, Variant>> properties(const json& j, const std::string& path) const {
+  std::vector<std::pair<int32_t, Variant>> properties(const json& j,
+                                                      const std::string& path) const {
     expectObject(j, path);
     std::vector<std::pair<int32_t, Variant>> result;
     for (const auto& [key, value] : j.items()) {
@@ -372,14 +390,17 @@ class Reader {
     }
     std::string elementsPath = j.is_object() ? path + ".elements" : path;
     VarType stored = ElementVarType(element);
-    platform::SafeArray array(stored, {platform::Bound{lower, static_cast<int32_t>(elements->size())}});
+    platform::SafeArray array(stored,
+                              {platform::Bound{lower, static_cast<int32_t>(elements->size())}});
     for (size_t i = 0; i < elements->size(); ++i) {
       std::string p = indexed(elementsPath, i);
       const json& e = (*elements)[i];
       if (e.is_structured()) fail(p, "nested arrays are not supported");
-      if (e.is_null() && stored != VarType::Variant) fail(p, "expected a value of type " + std::to_string(element));
+      if (e.is_null() && stored != VarType::Variant)
+        fail(p, "expected a value of type " + std::to_string(element));
+      Variant v = scalar(e, element, p);
       try {
-        array.set(lower + static_cast<int32_t>(i), scalar(e, element, p));
+        array.set(lower + static_cast<int32_t>(i), std::move(v));
       } catch (const platform::ComError& error) {
         fail(p, platform::ToUtf8(error.description()));
       }
@@ -391,23 +412,41 @@ class Reader {
     if (j.is_null()) return Variant::Null();
     auto whole = [&](int64_t lo, int64_t hi) { return integer(j, path, lo, hi); };
     switch (type) {
-      case 0: fail(path, "type 0 holds no value");
-      case 16: return Variant::OfType(VarType::Int8, whole(-128, 127));
-      case 17: return Variant::OfType(VarType::Byte, whole(0, 255));
-      case 2: return Variant::OfType(VarType::Int16, whole(-32768, 32767));
-      case 18: return Variant::OfType(VarType::UInt16, whole(0, 65535));
-      case 3: return Variant::OfType(VarType::Int32, whole(INT32_MIN, INT32_MAX));
-      case 19: return Variant::OfType(VarType::UInt32, whole(0, UINT32_MAX));
-      case 20: return Variant::OfType(VarType::Int64, whole(INT64_MIN, INT64_MAX));
-      case 21: return Variant::OfType(VarType::UInt64, whole(0, INT64_MAX));
-      case 10: return Variant::Error(static_cast<int32_t>(whole(INT32_MIN, INT32_MAX)));
-      case 11: return Variant::Bool(boolean(j, path));
-      case 4: return Variant::Float(static_cast<float>(number(j, path, 3.4028234663852886e38)));
-      case 5: case 14: return Variant::Double(number(j, path, std::numeric_limits<double>::max()));
-      case 6: return Variant::Currency(std::llround(number(j, path, 9.2e14) * 10000));
-      case 7: return Variant::Date(date(j, path));
-      case 8: return Variant(text(j, path));
-      default: return generic(j, path, false);
+      case 0:
+        fail(path, "type 0 holds no value");
+      case 16:
+        return Variant::OfType(VarType::Int8, whole(-128, 127));
+      case 17:
+        return Variant::OfType(VarType::Byte, whole(0, 255));
+      case 2:
+        return Variant::OfType(VarType::Int16, whole(-32768, 32767));
+      case 18:
+        return Variant::OfType(VarType::UInt16, whole(0, 65535));
+      case 3:
+        return Variant::OfType(VarType::Int32, whole(INT32_MIN, INT32_MAX));
+      case 19:
+        return Variant::OfType(VarType::UInt32, whole(0, UINT32_MAX));
+      case 20:
+        return Variant::OfType(VarType::Int64, whole(INT64_MIN, INT64_MAX));
+      case 21:
+        return Variant::OfType(VarType::UInt64, whole(0, INT64_MAX));
+      case 10:
+        return Variant::Error(static_cast<int32_t>(whole(INT32_MIN, INT32_MAX)));
+      case 11:
+        return Variant::Bool(boolean(j, path));
+      case 4:
+        return Variant::Float(static_cast<float>(number(j, path, 3.4028234663852886e38)));
+      case 5:
+      case 14:
+        return Variant::Double(number(j, path, std::numeric_limits<double>::max()));
+      case 6:
+        return Variant::Currency(std::llround(number(j, path, 9.2e14) * 10000));
+      case 7:
+        return Variant::Date(date(j, path));
+      case 8:
+        return Variant(text(j, path));
+      default:
+        return generic(j, path, false);
     }
   }
 
@@ -425,7 +464,8 @@ class Reader {
     if (j.is_string()) return Variant(text(j, path));
     if (j.is_array() && arrays) {
       std::vector<Variant> values;
-      for (size_t i = 0; i < j.size(); ++i) values.push_back(generic(j[i], indexed(path, i), false));
+      for (size_t i = 0; i < j.size(); ++i)
+        values.push_back(generic(j[i], indexed(path, i), false));
       return Variant(platform::SafeArray::Vector(std::move(values)));
     }
     fail(path, arrays ? "expected a value or an array of values" : "expected a single value");
@@ -494,7 +534,7 @@ class Reader {
     int64_t v = 0;
     if (j.is_number_unsigned()) {
       uint64_t u = j.get<uint64_t>();
-      inRange = u <= static_cast<uint64_t>(hi);
+      inRange = u <= static_cast<uint64_t>(hi) && (lo <= 0 || u >= static_cast<uint64_t>(lo));
       v = static_cast<int64_t>(u);
     } else if (j.is_number_integer()) {
       v = j.get<int64_t>();
@@ -510,12 +550,11 @@ class Reader {
   }
 
   double number(const json& j, const std::string& path, double limit) const {
-    if (!j.is_number() || std::fabs(j.get<double>()) > limit) {
-      std::ostringstream range;
-      range << "expected a number from " << -limit << " to " << limit;
-      fail(path, range.str());
-    }
-    return j.get<double>();
+    if (j.is_number() && std::fabs(j.get<double>()) <= limit) return j.get<double>();
+    if (limit == std::numeric_limits<double>::max()) fail(path, "expected a number");
+    char text[32];
+    std::string bound(text, std::to_chars(text, text + sizeof text, limit).ptr);
+    fail(path, "expected a number from -" + bound + " to " + bound);
   }
 
   std::u16string source_;
@@ -523,8 +562,7 @@ class Reader {
 
 }  // namespace
 
-std::shared_ptr<const Namespace> ParseNamespace(std::string_view json,
-                                                std::u16string_view source) {
+std::shared_ptr<const Namespace> ParseNamespace(std::string_view json, std::u16string_view source) {
   return Reader(source).read(json);
 }
 

@@ -1,4 +1,5 @@
-// Namespace files: the JSON form of a simulation server's namespace (format in data/servers/README.md).
+// Namespace files: the JSON form of a simulation server's namespace (format in
+// data/servers/README.md).
 #pragma once
 
 #include <filesystem>

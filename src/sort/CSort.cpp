@@ -16,15 +16,16 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   iSortColumn = DataSortColumnIndex;
   lSortMethod = SortMethod;
   const int32_t n = Data.asArray().ubound(iSortColumn == -1 ? 1 : 2);
-  // Once row 0 exists, the row dimension begins at or below 0, so the buffers for rows 0..n
-  // are no larger than the data itself.
+  // The first comparison reads row 0 before anything else. When row 0 is missing, fail as that
+  // comparison would, before setting up buffers for rows that do not exist (a row dimension may
+  // begin far above 0); once row 0 exists, the buffers are no larger than the data.
   if (n >= 1 && !FirstRowReadable(Data)) return Variant();
 
   const size_t rows = static_cast<size_t>(std::max(n, -1) + 1);
   for (std::vector<int32_t>& buffer : vIndex) buffer.assign(rows, 0);
   for (size_t i = 0; i < rows; ++i) vIndex[0][i] = static_cast<int32_t>(i);
-  variantKeys_.Reset(lSortMethod == 0 ? rows : 0);
-  textKeys_.Reset(lSortMethod == 0 ? 0 : rows);
+  variantOrder_.Reset(lSortMethod == 0 ? rows : 0);
+  textOrder_.Reset(lSortMethod == 0 ? 0 : rows);
 
   int iSource = 0;
   for (int64_t w = 1; w <= n; w *= 2) {
@@ -54,42 +55,52 @@ bool CSort::MergePass(const Variant& Data, int32_t n, int64_t w, int iSource) {
   }
   // The rows left over, fewer than w, form no pair and keep their places.
   const std::vector<int32_t>& source = vIndex[iSource];
-  std::copy(source.begin() + start, source.end(), vIndex[1 - iSource].begin() + start);
+  const auto rest = static_cast<size_t>(std::min<int64_t>(start, n + 1));
+  std::copy(source.begin() + rest, source.end(), vIndex[1 - iSource].begin() + rest);
+  if (lSortMethod == 0) {
+    variantOrder_.keys.CopyTail(iSource, rest);
+  } else {
+    textOrder_.keys.CopyTail(iSource, rest);
+  }
   return true;
 }
 
-namespace {
-
-// Merges two runs of source into the same positions of destination; keys.TakeLeft decides
-// each pair. A run that is used up leaves the rest of the other to follow unchanged.
-template <class Keys, class Fetch>
-void MergeRuns(Keys& keys, const Fetch& fetch, const std::vector<int32_t>& source,
-               std::vector<int32_t>& destination, int32_t left, int32_t right, int32_t leftEnd,
-               int32_t rightEnd) {
+template <class Order, class Fetch>
+void CSort::MergeRuns(Order& order, const Fetch& fetch, int32_t left, int32_t right,
+                      int32_t leftEnd, int32_t rightEnd, int iSource) {
+  const std::vector<int32_t>& rows = vIndex[iSource];
+  std::vector<int32_t>& outRows = vIndex[1 - iSource];
+  std::vector<typename Order::Key>& keys = order.keys.buffer[iSource];
+  std::vector<typename Order::Key>& outKeys = order.keys.buffer[1 - iSource];
+  auto key = [&](int32_t pos) -> const typename Order::Key& {
+    typename Order::Key& k = keys[pos];
+    if (!Order::IsRead(k)) k = order.Read(fetch(rows[pos]));
+    return k;
+  };
   int32_t out = left;
+  auto take = [&](int32_t pos) {
+    outRows[out] = rows[pos];
+    outKeys[out] = keys[pos];
+    ++out;
+  };
   while (left <= leftEnd && right <= rightEnd) {
-    const bool takeLeft = keys.TakeLeft(source[left], source[right], fetch);
-    destination[out++] = takeLeft ? source[left++] : source[right++];
+    const typename Order::Key& a = key(left);
+    const typename Order::Key& b = key(right);
+    take(order.TakeLeft(a, b) ? left++ : right++);
   }
-  auto rest = destination.begin() + out;
-  rest = std::copy(source.begin() + left, source.begin() + leftEnd + 1, rest);
-  std::copy(source.begin() + right, source.begin() + rightEnd + 1, rest);
+  // A run that is used up leaves the rest of the other to follow unchanged.
+  while (left <= leftEnd) take(left++);
+  while (right <= rightEnd) take(right++);
 }
-
-}  // namespace
 
 template <class Fetch>
 void CSort::Merge(const Fetch& fetch, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
                   int32_t lRightEnd, int iSource, bool& bSuccess) {
-  const std::vector<int32_t>& source = vIndex[iSource];
-  std::vector<int32_t>& destination = vIndex[1 - iSource];
   try {
     if (lSortMethod == 0) {
-      MergeRuns(variantKeys_, fetch, source, destination, lLeftStart, lRightStart, lLeftEnd,
-                lRightEnd);
+      MergeRuns(variantOrder_, fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource);
     } else {
-      MergeRuns(textKeys_, fetch, source, destination, lLeftStart, lRightStart, lLeftEnd,
-                lRightEnd);
+      MergeRuns(textOrder_, fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource);
     }
     bSuccess = true;
   } catch (const ComError& e) {

@@ -37,10 +37,13 @@ class CSort {
                  int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess);
   void MergeTable(const platform::Variant& Data, int32_t lLeftStart, int32_t lRightStart,
                   int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess);
-  // The merge itself; fetch(row) reads the key of a row.
+  // The merge itself, in the order of lSortMethod; fetch(row) reads the key of a row.
   template <class Fetch>
   void Merge(const Fetch& fetch, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
              int32_t lRightEnd, int iSource, bool& bSuccess);
+  template <class Order, class Fetch>
+  void MergeRuns(Order& order, const Fetch& fetch, int32_t left, int32_t right, int32_t leftEnd,
+                 int32_t rightEnd, int iSource);
 
   // Whether row 0, which the first comparison reads, exists; shows the failure when not.
   bool FirstRowReadable(const platform::Variant& Data);
@@ -52,6 +55,7 @@ class CSort {
   int16_t iSortColumn = 0;  // -1: Data is a list
   int32_t lSortMethod = 0;  // 0: Variant order; any other value: text order
   std::array<std::vector<int32_t>, 2> vIndex;
-  sortkeys::VariantOrderKeys variantKeys_;
-  sortkeys::TextOrderKeys textKeys_;
+  // The keys of the rows, moving in step with vIndex; only the one of lSortMethod is used.
+  sortkeys::VariantOrder variantOrder_;
+  sortkeys::TextOrder textOrder_;
 };

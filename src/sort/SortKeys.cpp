@@ -9,9 +9,7 @@ namespace sortkeys {
 
 using platform::Variant;
 
-void VariantOrderKeys::Reset(size_t rows) { keys_.assign(rows, Key{}); }
-
-VariantOrderKeys::Key VariantOrderKeys::Classify(const Variant& v) {
+VariantOrder::Key VariantOrder::Read(const Variant& v) {
   if (v.isEmpty()) return Key{Kind::Empty, 0, {}};
   if (v.isNumeric()) return Key{Kind::Number, v.asNumber(), {}};
   if (v.isText()) return Key{Kind::Text, 0, v.asText()};
@@ -19,18 +17,18 @@ VariantOrderKeys::Key VariantOrderKeys::Classify(const Variant& v) {
   platform::Raise(platform::err::kTypeMismatch);
 }
 
-void TextOrderKeys::Reset(size_t rows) {
-  bytes_.clear();
-  spans_.assign(rows, Span{});
-}
-
-TextOrderKeys::Span TextOrderKeys::Append(const Variant& v) {
+TextOrder::Key TextOrder::Read(const Variant& v) {
   // A text is its own text form; reading it in place spares a copy per row.
-  const std::string key =
+  const std::string sortKey =
       v.isText() ? platform::TextSortKey(v.asText()) : platform::TextSortKey(platform::ToText(v));
-  const size_t begin = bytes_.size();
-  bytes_ += key;
-  return Span{begin, bytes_.size()};
+  Key key;
+  key.length = static_cast<uint32_t>(sortKey.size());
+  std::copy_n(sortKey.begin(), std::min(sortKey.size(), Key::kHead), key.head.begin());
+  if (sortKey.size() > Key::kHead) {
+    key.tail = tails_.size();
+    tails_.append(sortKey, Key::kHead);
+  }
+  return key;
 }
 
 }  // namespace sortkeys

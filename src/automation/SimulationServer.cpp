@@ -1,0 +1,181 @@
+// This file implements the simulation server object and its factories.
+#include "automation/SimulationServer.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "automation/SimulationBrowser.h"
+#include "platform/ComError.h"
+#include "platform/Convert.h"
+#include "platform/Utf.h"
+
+namespace automation {
+namespace {
+
+using platform::ComError;
+using platform::Variant;
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i];
+    char y = b[i];
+    if (x >= u'A' && x <= u'Z') x += u'a' - u'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != static_cast<unsigned char>(y)) return false;
+  }
+  return true;
+}
+
+// The value of one property of an item, and its status.
+std::pair<Variant, int32_t> Property(const Item& item, int32_t id) {
+  for (const auto& [pid, value] : item.properties)
+    if (pid == id) return {value, 0};
+  switch (id) {
+    case 1:
+      return {Variant::Int16(static_cast<int16_t>(item.dataType)), 0};
+    case 2:
+      return {item.value, 0};
+    case 5:
+      return {Variant::Int32(item.accessRights), 0};
+    default:
+      return {Variant(), hr::kInvalidPropertyID};
+  }
+}
+
+std::string IDList(const std::vector<int32_t>& ids) {
+  std::string s = "[";
+  for (size_t i = 0; i < ids.size(); ++i) s += (i ? "," : "") + std::to_string(ids[i]);
+  return s + "]";
+}
+
+class SimulationServer : public OPCServer {
+ public:
+  SimulationServer(std::shared_ptr<Catalog> catalog, std::shared_ptr<SimulationLog> log)
+      : catalog_(std::move(catalog)), log_(std::move(log)) {}
+
+  void connect(const std::u16string& progID, const std::optional<std::u16string>& node) override {
+    record("Connect(" + platform::ToUtf8(progID) + (node ? "," + platform::ToUtf8(*node) : "") +
+           ")");
+    if (node && !IsLocalNode(*node)) throw ComError::FromHResult(platform::hr::kRpcUnavailable);
+    std::shared_ptr<const Namespace> ns = catalog_->open(progID);
+    RaiseIfFaulty(ns->behaviour().faults, Operation::Connect);
+    ns_ = std::move(ns);
+    connected_ = true;
+    run_ = 0;
+    readsInRun_ = 0;
+  }
+
+  int32_t serverState() override {
+    record("ServerState");
+    if (!connected_) return OPCDisconnected;
+    RaiseIfFaulty(ns_->behaviour().faults, Operation::ServerState);
+    const std::vector<StateRun>& runs = ns_->behaviour().states;
+    const StateRun& run = runs.at(run_);
+    if (++readsInRun_ >= run.times && run_ + 1 < runs.size()) {
+      ++run_;
+      readsInRun_ = 0;
+    }
+    if (run.fault) throw ComError::FromHResult(run.fault->hresult, run.fault->description);
+    return run.state;
+  }
+
+  std::shared_ptr<OPCBrowser> createBrowser() override {
+    record("CreateBrowser");
+    requireConnection(Operation::CreateBrowser);
+    return std::make_shared<SimulationBrowser>(ns_, log_);
+  }
+
+  void getItemProperties(const std::u16string& itemID, int32_t count,
+                         const platform::SafeArray& propertyIDs, Variant& values,
+                         Variant& errors) override {
+    bool countFits = count >= 0 && static_cast<size_t>(count) <= propertyIDs.size();
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; countFits && i < count; ++i) {
+      const Variant& id = propertyIDs.elements()[static_cast<size_t>(i)];
+      ids.push_back(id.isInteger() ? static_cast<int32_t>(id.asInteger()) : INT32_MIN);
+    }
+    if (log_) record("GetItemProperties(" + platform::ToUtf8(itemID) + "," + IDList(ids) + ")");
+    requireConnection(Operation::GetItemProperties);
+    if (!countFits)
+      throw ComError::FromHResult(platform::hr::kInvalidArg,
+                                  u"Count does not fit the property IDs");
+    for (int32_t i = 0; i < count; ++i)
+      ids[static_cast<size_t>(i)] =
+          platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]);
+    std::optional<Namespace::Handle> leaf = ns_->findItem(itemID);
+    if (!leaf)
+      throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
+    Item item = ns_->item(*leaf);
+    RaiseIfFaulty(item.faults, Operation::GetItemProperties);
+    values = propertyValues(item, ids, errors);
+  }
+
+  void disconnect() override {
+    record("Disconnect");
+    if (ns_) RaiseIfFaulty(ns_->behaviour().faults, Operation::Disconnect);
+    connected_ = false;
+  }
+
+ private:
+  void record(std::string entry) {
+    if (log_) log_->add(std::move(entry));
+  }
+
+  void requireConnection(Operation op) const {
+    if (!connected_)
+      throw ComError::FromHResult(platform::hr::kFail, u"The server is not connected");
+    RaiseIfFaulty(ns_->behaviour().faults, op);
+  }
+
+  // The values array (1-based unless the item lies about it) and the errors array.
+  static Variant propertyValues(const Item& item, const std::vector<int32_t>& ids,
+                                Variant& errors) {
+    auto count = static_cast<int32_t>(ids.size());
+    int32_t lower = item.valuesLowerBound.value_or(1);
+    int32_t size = item.valuesCount.value_or(count);
+    platform::SafeArray values(platform::VarType::Variant, {platform::Bound{lower, size}});
+    platform::SafeArray status(platform::VarType::Int32, {platform::Bound{1, count}});
+    for (int32_t j = 0; j < count; ++j) {
+      auto [value, error] = Property(item, ids[static_cast<size_t>(j)]);
+      if (j < size) values.set(lower + j, std::move(value));
+      status.set(1 + j, Variant::Int32(error));
+    }
+    errors = Variant(std::move(status));
+    return Variant(std::move(values));
+  }
+
+  std::shared_ptr<Catalog> catalog_;
+  std::shared_ptr<SimulationLog> log_;
+  std::shared_ptr<const Namespace> ns_;
+  bool connected_ = false;
+  size_t run_ = 0;           // the current run of the state sequence
+  uint64_t readsInRun_ = 0;  // reads already given from it
+};
+
+}  // namespace
+
+bool IsLocalNode(std::u16string_view node) {
+  char host[HOST_NAME_MAX + 1] = {};
+  std::string name = gethostname(host, sizeof host - 1) == 0 ? host : "";
+  std::string label = name.substr(0, name.find('.'));
+  for (std::string_view local : {std::string_view(), std::string_view("localhost"),
+                                 std::string_view("127.0.0.1"), std::string_view("::1")})
+    if (EqualsIgnoringAsciiCase(node, local)) return true;
+  return (!name.empty() && EqualsIgnoringAsciiCase(node, name)) ||
+         (!label.empty() && EqualsIgnoringAsciiCase(node, label));
+}
+
+ServerFactory SimulationServerFactory() {
+  return SimulationServerFactory(std::make_shared<Catalog>());
+}
+
+ServerFactory SimulationServerFactory(std::shared_ptr<Catalog> catalog,
+                                      std::shared_ptr<SimulationLog> log) {
+  return [catalog = std::move(catalog), log = std::move(log)]() -> std::shared_ptr<OPCServer> {
+    return std::make_shared<SimulationServer>(catalog, log);
+  };
+}
+
+}  // namespace automation

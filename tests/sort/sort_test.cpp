@@ -1,0 +1,375 @@
+// Tests of CSort: results, tie orders, failures shown and failures passed on, and a comparison
+// with a plain merge that reads and compares both keys afresh at every step.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ComError.h"
+#include "platform/Convert.h"
+#include "platform/FailsWith.h"
+#include "platform/RecordingHostSite.h"
+#include "platform/TextCompare.h"
+#include "platform/Utf.h"
+#include "sort/CSort.h"
+
+namespace {
+
+using platform::ComError;
+using platform::MakeArray;
+using platform::RecordingHostSite;
+using platform::SafeArray;
+using platform::Variant;
+using platform::VarType;
+using Rows = std::vector<int32_t>;
+
+struct Thing : platform::Object {};
+Variant AnObject() { return Variant(std::make_shared<Thing>()); }
+
+// The row numbers of a result; fails the test when it is not a 0-based array of Int32.
+Rows RowsOf(const Variant& result) {
+  Rows rows;
+  if (!result.isArray()) {
+    ADD_FAILURE() << "result is no array";
+    return rows;
+  }
+  const SafeArray& a = result.asArray();
+  EXPECT_EQ(a.dims(), 1);
+  EXPECT_EQ(a.lbound(), 0);
+  for (const Variant& v : a.elements()) {
+    EXPECT_EQ(v.type(), VarType::Int32);
+    rows.push_back(static_cast<int32_t>(v.asInteger()));
+  }
+  return rows;
+}
+
+// A table Data(column, row) of `columns` columns whose column `keyColumn` holds the keys; every
+// other cell is Null, so reading it would fail the sort.
+Variant TableWithKeys(const std::vector<Variant>& keys, int32_t columns, int32_t keyColumn) {
+  SafeArray table(VarType::Variant,
+                  {platform::Bound{0, columns}, {0, static_cast<int32_t>(keys.size())}});
+  for (int32_t row = 0; row < static_cast<int32_t>(keys.size()); ++row) {
+    for (int32_t column = 0; column < columns; ++column) {
+      table.set(column, row, column == keyColumn ? keys[row] : Variant::Null());
+    }
+  }
+  return Variant(table);
+}
+
+Variant ListOf(const std::vector<Variant>& keys, int32_t lower = 0) {
+  return Variant(SafeArray::Vector(keys, lower));
+}
+
+std::string BoxText(const RecordingHostSite::Box& box) {
+  return platform::ToUtf8(box.title) + "|" + platform::ToUtf8(box.prompt);
+}
+
+class SortTest : public ::testing::Test {
+ protected:
+  // Sorts and expects the rows, with no message box.
+  void ExpectRows(const Variant& data, int16_t column, int32_t method, const Rows& expected) {
+    CSort sort(site_);
+    EXPECT_EQ(RowsOf(sort.Sort(data, column, method)), expected);
+    EXPECT_TRUE(site_.boxes().empty());
+  }
+  // Sorts and expects Empty after exactly one OK box with the library's title.
+  void ExpectFailure(const Variant& data, int16_t column, int32_t method, const char* prompt) {
+    CSort sort(site_);
+    EXPECT_TRUE(sort.Sort(data, column, method).isEmpty());
+    ASSERT_EQ(site_.boxes().size(), 1u);
+    EXPECT_EQ(BoxText(site_.boxes()[0]), std::string("DEVEDOzazOrudovi|") + prompt);
+    EXPECT_EQ(site_.boxes()[0].buttons, platform::MsgButtons::OK);
+  }
+
+  RecordingHostSite site_;
+};
+
+TEST_F(SortTest, SingleRowIsNeverCompared) {
+  ExpectRows(MakeArray({Variant::Null()}), -1, 0, {0});
+  ExpectRows(MakeArray({AnObject()}), -1, 1, {0});
+  ExpectRows(TableWithKeys({Variant::Null()}, 1, 0), 7, 0, {0});  // column 7 does not exist
+  ExpectRows(ListOf({}, 1), -1, 0, {0});                          // bounds 1 to 0: n is 0
+}
+
+TEST_F(SortTest, NoRowsGiveAnEmptyArray) {
+  CSort sort(site_);
+  Variant result = sort.Sort(ListOf({}), -1, 1);
+  ASSERT_TRUE(result.isArray());
+  EXPECT_EQ(result.asArray().ubound(), -1);
+  EXPECT_EQ(result.asArray().lbound(), 0);
+  EXPECT_TRUE(RowsOf(sort.Sort(TableWithKeys({}, 2, 0), 0, 0)).empty());
+  EXPECT_TRUE(site_.boxes().empty());
+}
+
+TEST_F(SortTest, SmallLists) {
+  struct Case {
+    std::vector<Variant> keys;
+    int32_t method;
+    Rows expected;
+  };
+  const Variant i1 = Variant::Int32(1), i2 = Variant::Int32(2), i3 = Variant::Int32(3);
+  const std::vector<Case> cases = {
+      {{i3, i1, i2}, 0, {1, 2, 0}},
+      {{u"b", u"B", u"a"}, 0, {1, 2, 0}},  // code units: B < a < b
+      {{u"b", u"B", u"a"}, 1, {2, 1, 0}},  // b and B are equal and come out reversed
+      {{u"b", u"B", u"a"}, 7, {2, 1, 0}},  // any method but 0 is text order
+      {{u"b", u"B", u"a"}, -1, {2, 1, 0}},
+      {{u"a", u"B", u"\u00e4", u"Z"}, 0, {1, 3, 0, 2}},
+      // text order reads numbers as their decimal text and Empty as ""
+      {{Variant::Int32(10), Variant::Int32(9), u"1", Variant()}, 1, {3, 2, 0, 1}},
+      {{Variant::Bool(true), u"s", Variant::Bool(false)}, 1, {2, 1, 0}},  // "False" < s < "True"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "method " << c.method << ", first key row 0");
+    ExpectRows(ListOf(c.keys), -1, c.method, c.expected);
+  }
+}
+
+TEST_F(SortTest, VariantOrderKeepsEqualKeysInOrder) {
+  const Variant a = Variant::Int32(5), b = Variant::Int32(2);
+  ExpectRows(ListOf({a, a, a, a, a}), -1, 0, {0, 1, 2, 3, 4});
+  ExpectRows(ListOf({a, b, a, b, a, b, a}), -1, 0, {1, 3, 5, 0, 2, 4, 6});
+  ExpectRows(ListOf({u"x", u"x", u"x", u"x", u"x", u"x"}), -1, 0, {0, 1, 2, 3, 4, 5});
+}
+
+TEST_F(SortTest, TextOrderReversesEqualKeys) {
+  // The right run wins every tie, so each run holds its equal keys in reverse.
+  ExpectRows(ListOf({u"x", u"X", u"x", u"X", u"x"}), -1, 1, {4, 3, 2, 1, 0});
+  ExpectRows(ListOf({u"k", u"k", u"k", u"k", u"k", u"k"}), -1, 1, {5, 4, 3, 2, 1, 0});
+  ExpectRows(ListOf({u"b", u"a", u"B", u"A", u"b"}), -1, 1, {3, 1, 4, 2, 0});
+}
+
+TEST_F(SortTest, VariantOrderOfMixedTypes) {
+  // Numbers of every kind by value, then texts by code units.
+  ExpectRows(
+      ListOf({u"b", Variant::Int32(2), u"a", Variant::Double(1.5), Variant::Bool(true),
+              Variant::Date(0.5), Variant::Currency(12500), Variant::Int16(-3), Variant::Byte(0)}),
+      -1, 0, {7, 4, 8, 5, 6, 3, 1, 2, 0});
+}
+
+TEST_F(SortTest, VariantOrderOfEmpty) {
+  struct Case {
+    Variant first, second;
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {Variant(), Variant(), {0, 1}},
+      {Variant(), Variant::Int32(-1), {1, 0}},  // Empty is 0 against a number
+      {Variant(), Variant::Int32(0), {0, 1}},
+      {Variant::Double(0), Variant(), {0, 1}},
+      {Variant(), u"", {0, 1}},  // and "" against a text
+      {u"", Variant(), {0, 1}},
+      {u"a", Variant(), {1, 0}},
+  };
+  for (const Case& c : cases) ExpectRows(ListOf({c.first, c.second}), -1, 0, c.expected);
+}
+
+TEST_F(SortTest, TableIsSortedByTheGivenColumnOnly) {
+  // Every other column holds Null, which the sort would fail on if it read it.
+  const Variant table = TableWithKeys({u"c", u"a", u"b", u"A"}, 3, 1);
+  ExpectRows(table, 1, 0, {3, 1, 2, 0});
+  ExpectRows(table, 1, 1, {3, 1, 2, 0});
+}
+
+TEST_F(SortTest, SortiertOrIndexHasNoEffect) {
+  const Variant list = ListOf({u"q", u"P", u"p", u"o"});
+  for (int32_t method : {0, 1}) {
+    CSort sort(site_);
+    const Rows withZero = RowsOf(sort.Sort(list, -1, method, 0));
+    EXPECT_EQ(RowsOf(sort.Sort(list, -1, method, 1)), withZero);
+  }
+}
+
+TEST_F(SortTest, InstanceCanBeReused) {
+  CSort sort(site_);
+  EXPECT_EQ(RowsOf(sort.Sort(ListOf({u"b", u"a", u"c"}), -1, 1)), (Rows{1, 0, 2}));
+  EXPECT_EQ(RowsOf(sort.Sort(TableWithKeys({Variant::Int32(2), Variant::Int32(1)}, 2, 0), 0, 0)),
+            (Rows{1, 0}));
+  EXPECT_EQ(RowsOf(sort.Sort(ListOf({u"z", u"y"}), -1, 0)), (Rows{1, 0}));
+}
+
+TEST_F(SortTest, FailureInAMergeIsShownAndGivesEmpty) {
+  struct Case {
+    const char* name;
+    Variant data;
+    int16_t column;
+    int32_t method;
+    const char* prompt;
+  };
+  const Variant one = Variant::Int32(1), two = Variant::Int32(2);
+  const Variant null = Variant::Null();
+  const std::vector<Case> cases = {
+      {"Null, Variant order", ListOf({one, null, two}), -1, 0, "94 Invalid use of Null"},
+      {"Null, text order", ListOf({u"a", u"b", null}), -1, 1, "94 Invalid use of Null"},
+      {"Null in the table", TableWithKeys({one, null}, 2, 0), 0, 1, "94 Invalid use of Null"},
+      {"object", ListOf({one, AnObject()}), -1, 0, "13 Type mismatch"},
+      {"array", ListOf({MakeArray({one}), one}), -1, 0, "13 Type mismatch"},
+      {"error value", ListOf({one, Variant::Error(5)}), -1, 0, "13 Type mismatch"},
+      {"object as text", ListOf({u"a", AnObject()}), -1, 1, "13 Type mismatch"},
+      {"rows from 1", ListOf({two, one, one}, 1), -1, 0, "9 Subscript out of range"},
+      {"rows from 1 in a table", Variant(SafeArray(VarType::Variant, {{0, 1}, {1, 3}})), 0, 1,
+       "9 Subscript out of range"},
+      {"rows from 2", ListOf({two, one, one}, 2), -1, 1, "9 Subscript out of range"},
+      {"no such column", TableWithKeys({one, two}, 2, 0), 2, 0, "9 Subscript out of range"},
+      {"table read as a list", TableWithKeys({one, two}, 2, 0), -1, 0, "9 Subscript out of range"},
+      // Row 0 is read first, so its failure is the one shown.
+      {"object before Null", ListOf({AnObject(), null}), -1, 0, "13 Type mismatch"},
+      {"Null before object", ListOf({null, AnObject()}), -1, 0, "94 Invalid use of Null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHostSite site;
+    CSort sort(site);
+    EXPECT_TRUE(sort.Sort(c.data, c.column, c.method).isEmpty());
+    ASSERT_EQ(site.boxes().size(), 1u);
+    EXPECT_EQ(BoxText(site.boxes()[0]), std::string("DEVEDOzazOrudovi|") + c.prompt);
+    EXPECT_EQ(site.boxes()[0].buttons, platform::MsgButtons::OK);
+  }
+}
+
+TEST_F(SortTest, RowsBeginningFarAboveZeroFailWithoutBuffersForThem) {
+  // The upper bound is the largest row number there is; rows 0 and 1 do not exist.
+  SafeArray list(VarType::Variant, {platform::Bound{INT32_MAX - 3, 3}});
+  ExpectFailure(Variant(list), -1, 1, "9 Subscript out of range");
+}
+
+TEST_F(SortTest, FailuresOutsideTheMergeGoToTheCaller) {
+  CSort sort(site_);
+  using platform::testing::FailsWith;
+  EXPECT_TRUE(FailsWith([&] { sort.Sort(Variant(u"abc"), -1); }, 13));
+  EXPECT_TRUE(FailsWith([&] { sort.Sort(Variant(), 0); }, 13));
+  EXPECT_TRUE(FailsWith([&] { sort.Sort(ListOf({u"a", u"b"}), 0); }, 9));
+  EXPECT_TRUE(site_.boxes().empty());
+}
+
+// ---- the plain merge, for comparison ----
+
+// Whether a goes before b in Variant order (a <= b); a's key is checked before b's.
+bool PlainVariantOrder(const Variant& a, const Variant& b) {
+  for (const Variant* v : {&a, &b}) {
+    if (v->isNull()) throw ComError(94);
+    if (!v->isEmpty() && !v->isNumeric() && !v->isText()) throw ComError(13);
+  }
+  const bool aNumber = a.isNumeric(), bNumber = b.isNumeric();
+  if (a.isText() || b.isText()) {
+    if (aNumber) return true;
+    if (bNumber) return false;
+    return (a.isText() ? a.asText() : u"") <= (b.isText() ? b.asText() : u"");
+  }
+  return (aNumber ? a.asNumber() : 0.0) <= (bNumber ? b.asNumber() : 0.0);
+}
+
+// Whether a goes before b in text order (a < b strictly).
+bool PlainTextOrder(const Variant& a, const Variant& b) {
+  const std::u16string left = platform::ToText(a);
+  const std::u16string right = platform::ToText(b);
+  return platform::TextCompare(left, right) < 0;
+}
+
+struct PlainResult {
+  Rows rows;
+  std::optional<std::string> failure;  // "<number> <description>"
+};
+
+// Bottom-up merge sort of a list, reading the two keys of every comparison from the data.
+PlainResult PlainSort(const std::vector<Variant>& keys, int32_t method) {
+  const int32_t n = static_cast<int32_t>(keys.size()) - 1;
+  std::vector<Rows> buffer(2, Rows(keys.size()));
+  for (int32_t i = 0; i <= n; ++i) buffer[0][i] = i;
+  int src = 0;
+  try {
+    for (int32_t w = 1; w <= n; w *= 2) {
+      const Rows& from = buffer[src];
+      Rows& to = buffer[1 - src];
+      int32_t start = 0;
+      for (; start + w - 1 <= n; start += 2 * w) {
+        int32_t l = start, r = start + w, out = start;
+        const int32_t lEnd = start + w - 1, rEnd = std::min(start + 2 * w - 1, n);
+        while (l <= lEnd || r <= rEnd) {
+          bool takeLeft;
+          if (l > lEnd) {
+            takeLeft = false;
+          } else if (r > rEnd) {
+            takeLeft = true;
+          } else if (method == 0) {
+            takeLeft = PlainVariantOrder(keys[from[l]], keys[from[r]]);
+          } else {
+            takeLeft = PlainTextOrder(keys[from[l]], keys[from[r]]);
+          }
+          to[out++] = takeLeft ? from[l++] : from[r++];
+        }
+      }
+      for (; start <= n; ++start) to[start] = from[start];
+      src = 1 - src;
+    }
+  } catch (const ComError& e) {
+    return {{}, std::to_string(e.number()) + " " + platform::ToUtf8(e.description())};
+  }
+  return {buffer[src], std::nullopt};
+}
+
+// Random keys with many ties; now and then a key that cannot be compared.
+std::vector<Variant> RandomKeys(std::mt19937& rng, int32_t method, bool withFailures) {
+  const std::vector<std::u16string> texts = {u"a", u"A",  u"b", u"B",      u"ab", u"aB",
+                                             u"",  u"10", u"9", u"\u00e4", u"Z",  u"1"};
+  std::uniform_int_distribution<int> count(0, 40), kind(0, 9), pick(0, 11), number(-3, 12);
+  std::vector<Variant> keys(static_cast<size_t>(count(rng)));
+  for (Variant& key : keys) {
+    switch (kind(rng)) {
+      case 0:
+        key = Variant();
+        break;
+      case 1:
+        key = Variant::Bool(pick(rng) % 2 == 0);
+        break;
+      case 2:
+        key = Variant::Double(number(rng) / 2.0);
+        break;
+      case 3:
+        key = method == 0 ? Variant::Date(number(rng)) : Variant::Int16(number(rng));
+        break;
+      case 4:
+      case 5:
+        key = Variant::Int32(number(rng));
+        break;
+      default:
+        key = Variant(texts[static_cast<size_t>(pick(rng))]);
+        break;
+    }
+  }
+  if (withFailures && !keys.empty()) {
+    std::uniform_int_distribution<size_t> at(0, keys.size() - 1);
+    for (int k = pick(rng) % 3; k >= 0; --k) {
+      keys[at(rng)] = pick(rng) % 2 == 0 ? Variant::Null() : AnObject();
+    }
+  }
+  return keys;
+}
+
+TEST(SortAgainstPlainMerge, RandomListsAndTables) {
+  std::mt19937 rng(20240611);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int32_t method = trial % 3 == 0 ? 0 : (trial % 3 == 1 ? 1 : 2);
+    const std::vector<Variant> keys = RandomKeys(rng, method, trial % 4 == 3);
+    const PlainResult expected = PlainSort(keys, method);
+    const bool asTable = trial % 2 == 0;
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << keys.size() << " rows");
+
+    RecordingHostSite site;
+    CSort sort(site);
+    const Variant result = asTable ? sort.Sort(TableWithKeys(keys, 3, 2), 2, method)
+                                   : sort.Sort(ListOf(keys), -1, method);
+    if (expected.failure) {
+      EXPECT_TRUE(result.isEmpty());
+      ASSERT_EQ(site.boxes().size(), 1u);
+      EXPECT_EQ(platform::ToUtf8(site.boxes()[0].prompt), *expected.failure);
+    } else {
+      EXPECT_EQ(RowsOf(result), expected.rows);
+      EXPECT_TRUE(site.boxes().empty());
+    }
+  }
+}
+
+}  // namespace
