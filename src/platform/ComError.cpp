@@ -22,26 +22,46 @@ ComError ComError::FromHResult(int32_t hresult, std::u16string description) {
 
 std::u16string StandardDescription(int32_t number) {
   switch (number) {
-    case err::kInvalidCall: return u"Invalid procedure call or argument";
-    case err::kOverflow: return u"Overflow";
-    case err::kOutOfMemory: return u"Out of memory";
-    case err::kFileNotFound: return u"File not found";
-    case err::kFileAccess: return u"Path/File access error";
-    case err::kBadFileFormat: return u"Invalid file format";
-    case err::kSubscriptOutOfRange: return u"Subscript out of range";
-    case err::kTypeMismatch: return u"Type mismatch";
-    case err::kObjectNotSet: return u"Object variable or With block variable not set";
-    case err::kInvalidUseOfNull: return u"Invalid use of Null";
-    case err::kInvalidPropertyValue: return u"Invalid property value";
-    case err::kCannotCreateObject: return u"ActiveX component can't create object";
-    case err::kNotImplemented: return u"Object doesn't support this action";
-    case err::kUnknownMember: return u"Object doesn't support this property or method";
-    case err::kKeyAlreadyExists: return u"This key is already associated with an element of this collection";
-    case err::kElementNotFound: return u"Element not found";
-    case hr::kServerNotFound: return u"The RPC server is unavailable or the server does not exist";
-    case hr::kRpcUnavailable: return u"The RPC server is unavailable.";
-    case hr::kFail: return u"Unspecified error";
-    default: return u"Application-defined or object-defined error";
+    case err::kInvalidCall:
+      return u"Invalid procedure call or argument";
+    case err::kOverflow:
+      return u"Overflow";
+    case err::kOutOfMemory:
+      return u"Out of memory";
+    case err::kFileNotFound:
+      return u"File not found";
+    case err::kFileAccess:
+      return u"Path/File access error";
+    case err::kBadFileFormat:
+      return u"Invalid file format";
+    case err::kSubscriptOutOfRange:
+      return u"Subscript out of range";
+    case err::kTypeMismatch:
+      return u"Type mismatch";
+    case err::kObjectNotSet:
+      return u"Object variable or With block variable not set";
+    case err::kInvalidUseOfNull:
+      return u"Invalid use of Null";
+    case err::kInvalidPropertyValue:
+      return u"Invalid property value";
+    case err::kCannotCreateObject:
+      return u"ActiveX component can't create object";
+    case err::kNotImplemented:
+      return u"Object doesn't support this action";
+    case err::kUnknownMember:
+      return u"Object doesn't support this property or method";
+    case err::kKeyAlreadyExists:
+      return u"This key is already associated with an element of this collection";
+    case err::kElementNotFound:
+      return u"Element not found";
+    case hr::kServerNotFound:
+      return u"The RPC server is unavailable or the server does not exist";
+    case hr::kRpcUnavailable:
+      return u"The RPC server is unavailable.";
+    case hr::kFail:
+      return u"Unspecified error";
+    default:
+      return u"Application-defined or object-defined error";
   }
 }
 

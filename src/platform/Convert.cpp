@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "platform/ComError.h"
-#include "platform/Utf.h"
 
 namespace platform {
 
@@ -18,6 +17,9 @@ namespace {
 
 // Wide enough for every 64-bit signed and unsigned value.
 using Wide = __int128;
+
+// The texts written here are ASCII, so each byte is one code unit.
+std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // ---- numbers to text ----
 
@@ -52,13 +54,13 @@ std::string FormatShortest(const char* first, const char* last, int maxPlainExpo
 std::u16string DoubleText(double value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  return FromUtf8(FormatShortest(buf, r.ptr, 14));
+  return Widen(FormatShortest(buf, r.ptr, 14));
 }
 
 std::u16string FloatText(float value) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  return FromUtf8(FormatShortest(buf, r.ptr, 6));
+  return Widen(FormatShortest(buf, r.ptr, 6));
 }
 
 std::u16string CurrencyText(int64_t tenThousandths) {
@@ -68,13 +70,13 @@ std::u16string CurrencyText(int64_t tenThousandths) {
   std::string frac = std::to_string(mag % 10000 + 10000).substr(1);
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   if (!frac.empty()) out += "." + frac;
-  return FromUtf8(out);
+  return Widen(out);
 }
 
 // ---- dates ----
 
-constexpr double kMinDate = -657434.0;        // 1/1/100
-constexpr double kMaxDate = 2958466.0;        // 1/1/10000, excluded
+constexpr double kMinDate = -657434.0;  // 1/1/100
+constexpr double kMaxDate = 2958466.0;  // 1/1/10000, excluded
 constexpr std::chrono::sys_days kDateZero{std::chrono::year{1899} / 12 / 30};
 
 // "M/D/YYYY", followed by " H:MM:SS" (24 hours) when the time of day is not midnight.
@@ -96,7 +98,7 @@ std::u16string DateText(double oaDate) {
     out += " " + std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" +
            two(seconds % 60);
   }
-  return FromUtf8(out);
+  return Widen(out);
 }
 
 // The form DateText writes; none when the text has another form.
@@ -134,9 +136,9 @@ std::optional<double> ParseDateText(std::string_view s) {
 // -1 as a 16-bit integer but 65535 as a 32-bit one.
 struct TextNumber {
   enum Kind { Radix, Integer, Real } kind = Real;
-  uint64_t bits = 0;    // Radix
-  Wide integer = 0;     // Integer
-  double real = 0;      // Real, and the value of every kind
+  uint64_t bits = 0;  // Radix
+  Wide integer = 0;   // Integer
+  double real = 0;    // Real, and the value of every kind
 };
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -180,8 +182,8 @@ bool IsBeyondOne(std::string_view s) {
   size_t point = std::min(mantissa.find('.'), mantissa.size());
   size_t first = mantissa.find_first_of("123456789");
   if (first == std::string_view::npos) return false;
-  long order = first < point ? static_cast<long>(point - first) - 1
-                             : -static_cast<long>(first - point);
+  long order =
+      first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
   return order + exponent > 0;
 }
 
@@ -241,14 +243,22 @@ struct IntRange {
 
 IntRange RangeOf(VarType type) {
   switch (type) {
-    case VarType::Int8: return {INT8_MIN, INT8_MAX, 8, true};
-    case VarType::Byte: return {0, UINT8_MAX, 8, false};
-    case VarType::Int16: return {INT16_MIN, INT16_MAX, 16, true};
-    case VarType::UInt16: return {0, UINT16_MAX, 16, false};
-    case VarType::Int32: return {INT32_MIN, INT32_MAX, 32, true};
-    case VarType::UInt32: return {0, UINT32_MAX, 32, false};
-    case VarType::Int64: return {INT64_MIN, INT64_MAX, 64, true};
-    default: return {0, UINT64_MAX, 64, false};
+    case VarType::Int8:
+      return {INT8_MIN, INT8_MAX, 8, true};
+    case VarType::Byte:
+      return {0, UINT8_MAX, 8, false};
+    case VarType::Int16:
+      return {INT16_MIN, INT16_MAX, 16, true};
+    case VarType::UInt16:
+      return {0, UINT16_MAX, 16, false};
+    case VarType::Int32:
+      return {INT32_MIN, INT32_MAX, 32, true};
+    case VarType::UInt32:
+      return {0, UINT32_MAX, 32, false};
+    case VarType::Int64:
+      return {INT64_MIN, INT64_MAX, 64, true};
+    default:
+      return {0, UINT64_MAX, 64, false};
   }
 }
 
@@ -269,13 +279,18 @@ Wide RoundCurrency(int64_t tenThousandths) {
 // The value as an exact integer; numbers with a fraction are rounded half to even.
 Wide IntegerOf(const Variant& v, const IntRange& range) {
   switch (v.type()) {
-    case VarType::Empty: return 0;
-    case VarType::Null: Raise(err::kInvalidUseOfNull);
-    case VarType::UInt64: return static_cast<uint64_t>(v.asInteger());
-    case VarType::Currency: return RoundCurrency(v.asCurrency());
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      Raise(err::kInvalidUseOfNull);
+    case VarType::UInt64:
+      return static_cast<uint64_t>(v.asInteger());
+    case VarType::Currency:
+      return RoundCurrency(v.asCurrency());
     case VarType::Float:
     case VarType::Double:
-    case VarType::Date: return RoundHalfEven(v.asNumber());
+    case VarType::Date:
+      return RoundHalfEven(v.asNumber());
     case VarType::String: {
       TextNumber n = ParseNumberText(v.asText());
       if (n.kind == TextNumber::Integer) return n.integer;
@@ -342,20 +357,30 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::u16string NumberText(double value) { return DoubleText(value); }
-std::u16string NumberText(int64_t value) { return FromUtf8(std::to_string(value)); }
+std::u16string NumberText(int64_t value) { return Widen(std::to_string(value)); }
 
 std::u16string ToText(const Variant& v) {
   switch (v.type()) {
-    case VarType::Empty: return {};
-    case VarType::Null: Raise(err::kInvalidUseOfNull);
-    case VarType::String: return v.asText();
-    case VarType::Bool: return v.asBool() ? u"True" : u"False";
-    case VarType::Float: return FloatText(static_cast<float>(v.asNumber()));
-    case VarType::Double: return DoubleText(v.asNumber());
-    case VarType::Currency: return CurrencyText(v.asCurrency());
-    case VarType::Date: return DateText(v.asNumber());
-    case VarType::UInt64: return FromUtf8(std::to_string(static_cast<uint64_t>(v.asInteger())));
-    case VarType::Error: return u"Error " + NumberText(int64_t{v.asErrorCode()});
+    case VarType::Empty:
+      return {};
+    case VarType::Null:
+      Raise(err::kInvalidUseOfNull);
+    case VarType::String:
+      return v.asText();
+    case VarType::Bool:
+      return v.asBool() ? u"True" : u"False";
+    case VarType::Float:
+      return FloatText(static_cast<float>(v.asNumber()));
+    case VarType::Double:
+      return DoubleText(v.asNumber());
+    case VarType::Currency:
+      return CurrencyText(v.asCurrency());
+    case VarType::Date:
+      return DateText(v.asNumber());
+    case VarType::UInt64:
+      return Widen(std::to_string(static_cast<uint64_t>(v.asInteger())));
+    case VarType::Error:
+      return u"Error " + NumberText(int64_t{v.asErrorCode()});
     default:
       if (v.isInteger()) return NumberText(v.asInteger());
       Raise(err::kTypeMismatch);
@@ -372,8 +397,10 @@ int32_t ToInt32(const Variant& v) {
 
 bool ToBool(const Variant& v) {
   switch (v.type()) {
-    case VarType::Empty: return false;
-    case VarType::Null: Raise(err::kInvalidUseOfNull);
+    case VarType::Empty:
+      return false;
+    case VarType::Null:
+      Raise(err::kInvalidUseOfNull);
     case VarType::String: {
       std::string s = TrimmedAscii(v.asText());
       if (EqualsAsciiNoCase(s, "True")) return true;
@@ -389,9 +416,12 @@ bool ToBool(const Variant& v) {
 
 double ToDouble(const Variant& v) {
   switch (v.type()) {
-    case VarType::Empty: return 0;
-    case VarType::Null: Raise(err::kInvalidUseOfNull);
-    case VarType::String: return ParseNumberText(v.asText()).real;
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      Raise(err::kInvalidUseOfNull);
+    case VarType::String:
+      return ParseNumberText(v.asText()).real;
     default:
       if (v.isNumeric()) return v.asNumber();
       Raise(err::kTypeMismatch);
@@ -403,15 +433,24 @@ Variant ConvertTo(VarType type, const Variant& v) {
     Raise(err::kInvalidUseOfNull);
   }
   switch (type) {
-    case VarType::Variant: return v;
-    case VarType::Empty: return Variant();
-    case VarType::Null: return Variant::Null();
-    case VarType::Float: return Variant::Float(ToFloat(v));
-    case VarType::Double: return Variant::Double(ToDouble(v));
-    case VarType::Currency: return Variant::Currency(ToCurrency(v));
-    case VarType::Date: return Variant::Date(v.type() == VarType::Date ? v.asNumber() : ToDate(v));
-    case VarType::String: return Variant(ToText(v));
-    case VarType::Bool: return Variant::Bool(ToBool(v));
+    case VarType::Variant:
+      return v;
+    case VarType::Empty:
+      return Variant();
+    case VarType::Null:
+      return Variant::Null();
+    case VarType::Float:
+      return Variant::Float(ToFloat(v));
+    case VarType::Double:
+      return Variant::Double(ToDouble(v));
+    case VarType::Currency:
+      return Variant::Currency(ToCurrency(v));
+    case VarType::Date:
+      return Variant::Date(v.type() == VarType::Date ? v.asNumber() : ToDate(v));
+    case VarType::String:
+      return Variant(ToText(v));
+    case VarType::Bool:
+      return Variant::Bool(ToBool(v));
     case VarType::Error:
       if (v.type() == VarType::Error) return v;
       return Variant::Error(static_cast<int32_t>(ToIntegerOfType(VarType::Int32, v)));
@@ -422,7 +461,8 @@ Variant ConvertTo(VarType type, const Variant& v) {
     case VarType::Array:
       if (v.isArray()) return v;
       Raise(err::kTypeMismatch);
-    default: return Variant::OfType(type, ToIntegerOfType(type, v));
+    default:
+      return Variant::OfType(type, ToIntegerOfType(type, v));
   }
 }
 

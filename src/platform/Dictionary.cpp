@@ -23,10 +23,14 @@ void CheckKey(const Variant& key) {
 
 size_t VariantKeyHash::operator()(const Variant& key) const {
   switch (KindOf(key)) {
-    case KeyKind::Text: return std::hash<std::u16string>()(key.asText());
-    case KeyKind::Number: return std::hash<double>()(key.asNumber());
-    case KeyKind::Object: return std::hash<const void*>()(key.asObject().get());
-    default: return static_cast<size_t>(KindOf(key));
+    case KeyKind::Text:
+      return std::hash<std::u16string>()(key.asText());
+    case KeyKind::Number:
+      return std::hash<double>()(key.asNumber());
+    case KeyKind::Object:
+      return std::hash<const void*>()(key.asObject().get());
+    default:
+      return static_cast<size_t>(KindOf(key));
   }
 }
 
@@ -34,10 +38,14 @@ bool VariantKeyEqual::operator()(const Variant& a, const Variant& b) const {
   KeyKind kind = KindOf(a);
   if (kind != KindOf(b)) return false;
   switch (kind) {
-    case KeyKind::Text: return a.asText() == b.asText();
-    case KeyKind::Number: return a.asNumber() == b.asNumber();
-    case KeyKind::Object: return a.asObject() == b.asObject();
-    default: return true;
+    case KeyKind::Text:
+      return a.asText() == b.asText();
+    case KeyKind::Number:
+      return a.asNumber() == b.asNumber();
+    case KeyKind::Object:
+      return a.asObject() == b.asObject();
+    default:
+      return true;
   }
 }
 

@@ -27,8 +27,8 @@ char16_t AsciiFold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A
 void AppendFolded(std::u16string_view cp, std::u16string& out) {
   UChar buf[8];
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = u_strFoldCase(buf, 8, cp.data(), static_cast<int32_t>(cp.size()),
-                            U_FOLD_CASE_DEFAULT, &status);
+  int32_t n = u_strFoldCase(buf, 8, cp.data(), static_cast<int32_t>(cp.size()), U_FOLD_CASE_DEFAULT,
+                            &status);
   if (U_SUCCESS(status)) {
     out.append(buf, static_cast<size_t>(n));
   } else {
@@ -62,12 +62,24 @@ FoldedText FoldWithOrigins(std::u16string_view text) {
 }
 
 std::u16string Fold(std::u16string_view text) {
+  std::u16string out(text);
   if (IsAscii(text)) {
-    std::u16string out(text);
     std::transform(out.begin(), out.end(), out.begin(), AsciiFold);
     return out;
   }
-  return FoldWithOrigins(text).units;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<size_t>(n));  // preflighted length; the second attempt fits
+      continue;
+    }
+    if (U_FAILURE(status)) return std::u16string(text);
+    out.resize(static_cast<size_t>(n));
+    break;
+  }
+  return out;
 }
 
 // Whether the folded needle matches at unit pos, covering whole code points of the original.
@@ -111,16 +123,18 @@ std::u16string TextFold(std::u16string_view text) { return Fold(text); }
 
 bool TextEquals(std::u16string_view a, std::u16string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x,
-                                                                                char16_t y) {
-             return AsciiFold(x) == AsciiFold(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return AsciiFold(x) == AsciiFold(y); });
   }
   return Fold(a) == Fold(b);
 }
 
 bool TextStartsWith(std::u16string_view text, std::u16string_view prefix) {
   if (prefix.empty()) return true;
+  std::u16string_view head = text.substr(0, prefix.size());
+  if (IsAscii(prefix) && IsAscii(head))
+    return head.size() == prefix.size() && TextEquals(head, prefix);
   FoldedText t = FoldWithOrigins(text);
   std::u16string p = Fold(prefix);
   return p.size() <= t.units.size() && MatchesAt(t, p, 0);
@@ -128,6 +142,7 @@ bool TextStartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 size_t TextFind(std::u16string_view text, std::u16string_view needle) {
   if (needle.empty()) return 0;
+  if (IsAscii(text) && IsAscii(needle)) return Fold(text).find(Fold(needle));
   FoldedText t = FoldWithOrigins(text);
   std::u16string n = Fold(needle);
   for (size_t pos = t.units.find(n); pos != std::u16string::npos; pos = t.units.find(n, pos + 1)) {
@@ -138,6 +153,7 @@ size_t TextFind(std::u16string_view text, std::u16string_view needle) {
 
 size_t TextFindLast(std::u16string_view text, std::u16string_view needle) {
   if (needle.empty()) return text.size();
+  if (IsAscii(text) && IsAscii(needle)) return Fold(text).rfind(Fold(needle));
   FoldedText t = FoldWithOrigins(text);
   std::u16string n = Fold(needle);
   for (size_t pos = t.units.rfind(n); pos != std::u16string::npos;

@@ -166,12 +166,32 @@ Variant Variant::Null() {
 Variant Variant::OfType(VarType type, int64_t value) {
   Variant v;
   v.type_ = type;
-  if (type == VarType::UInt64) {
-    v.value_ = static_cast<uint64_t>(value);
-  } else {
-    v.value_ = value;
+  switch (type) {
+    case VarType::UInt64:
+      v.value_ = static_cast<uint64_t>(value);
+      return v;
+    case VarType::Bool:
+      v.value_ = int64_t{value != 0 ? -1 : 0};
+      return v;
+    case VarType::Currency:
+    case VarType::Error:
+      v.value_ = value;
+      return v;
+    case VarType::Empty:
+      return Variant();
+    case VarType::Null:
+      return Null();
+    case VarType::Float:
+      return Float(static_cast<float>(value));
+    case VarType::Double:
+      return Double(static_cast<double>(value));
+    case VarType::Date:
+      return Date(static_cast<double>(value));
+    default:
+      if (!v.isInteger()) Raise(err::kTypeMismatch);  // texts, objects, arrays
+      v.value_ = value;
+      return v;
   }
-  return v;
 }
 
 Variant Variant::Int16(int16_t v) { return OfType(VarType::Int16, v); }
@@ -207,7 +227,7 @@ Variant Variant::Date(double oaDate) {
 Variant::Variant(std::u16string text)
     : type_(VarType::String), value_(std::make_shared<const std::u16string>(std::move(text))) {}
 
-Variant::Variant(const char16_t* text) : Variant(std::u16string(text)) {}
+Variant::Variant(const char16_t* text) : Variant(text ? std::u16string(text) : std::u16string()) {}
 
 Variant::Variant(std::shared_ptr<Object> object)
     : type_(VarType::Object), value_(std::move(object)) {}
@@ -316,27 +336,32 @@ bool IdenticalShallow(const Variant& a, const Variant& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
     case VarType::Empty:
-    case VarType::Null: return true;
-    case VarType::String: return a.asText() == b.asText();
-    case VarType::Object: return a.asObject() == b.asObject();
+    case VarType::Null:
+      return true;
+    case VarType::String:
+      return a.asText() == b.asText();
+    case VarType::Object:
+      return a.asObject() == b.asObject();
     case VarType::Float:
       return std::bit_cast<uint32_t>(static_cast<float>(a.asNumber())) ==
              std::bit_cast<uint32_t>(static_cast<float>(b.asNumber()));
     case VarType::Double:
     case VarType::Date:
       return std::bit_cast<uint64_t>(a.asNumber()) == std::bit_cast<uint64_t>(b.asNumber());
-    case VarType::Currency: return a.asCurrency() == b.asCurrency();
-    case VarType::Error: return a.asErrorCode() == b.asErrorCode();
+    case VarType::Currency:
+      return a.asCurrency() == b.asCurrency();
+    case VarType::Error:
+      return a.asErrorCode() == b.asErrorCode();
     case VarType::Array: {
       const SafeArray& x = a.asArray();
       const SafeArray& y = b.asArray();
       if (x.elementType() != y.elementType() || x.size() != y.size()) return false;
-      return std::equal(x.bounds().begin(), x.bounds().end(), y.bounds().begin(),
-                        y.bounds().end(), [](const Bound& p, const Bound& q) {
-                          return p.lower == q.lower && p.count == q.count;
-                        });
+      return std::equal(
+          x.bounds().begin(), x.bounds().end(), y.bounds().begin(), y.bounds().end(),
+          [](const Bound& p, const Bound& q) { return p.lower == q.lower && p.count == q.count; });
     }
-    default: return a.asInteger() == b.asInteger();
+    default:
+      return a.asInteger() == b.asInteger();
   }
 }
 

@@ -113,9 +113,11 @@ class Variant {
   static Variant Currency(int64_t tenThousandths);
   static Variant Date(double oaDate);
   static Variant Error(int32_t scode);
-  static Variant OfType(VarType type, int64_t v);  // any integer type, range not checked
+  // A value of any integer type, Bool, Currency (ten-thousandths) or Error, range not checked;
+  // Float, Double and Date hold the number, Empty and Null ignore it; other types are failure 13.
+  static Variant OfType(VarType type, int64_t v);
   Variant(std::u16string text);
-  Variant(const char16_t* text);
+  Variant(const char16_t* text);            // a null pointer is the empty text
   Variant(std::shared_ptr<Object> object);  // an empty pointer is the reference Nothing
   Variant(SafeArray array);
 
@@ -139,9 +141,9 @@ class Variant {
   SafeArray& asArray();  // for writing; detaches shared storage on the next write
   const std::shared_ptr<Object>& asObject() const;
   bool asBool() const;
-  int64_t asInteger() const;  // any integer type, Bool as -1 / 0
-  double asNumber() const;    // any numeric type; currency scaled, Bool as -1 / 0
-  int64_t asCurrency() const;  // a currency's count of ten-thousandths
+  int64_t asInteger() const;    // any integer type, Bool as -1 / 0
+  double asNumber() const;      // any numeric type; currency scaled, Bool as -1 / 0
+  int64_t asCurrency() const;   // a currency's count of ten-thousandths
   int32_t asErrorCode() const;  // an error value's code
 
  private:

@@ -135,8 +135,8 @@ TEST(ToInteger, TextsAndNumbers) {
       {MakeArray({Variant::Int32(1)}), 0, 13, 0, 13},
   };
   for (const IntCase& c : cases) {
-    std::string name = c.value.isText() ? ToUtf8(c.value.asText()) : "type " +
-                       std::to_string(c.value.varTypeNumber());
+    std::string name = c.value.isText() ? ToUtf8(c.value.asText())
+                                        : "type " + std::to_string(c.value.varTypeNumber());
     if (c.cintFailure) {
       EXPECT_TRUE(FailsWith([&] { ToInt16(c.value); }, c.cintFailure)) << name;
     } else {
@@ -155,9 +155,9 @@ TEST(ToBool, TextsNumbersAndEmpty) {
     Variant value;
     bool result;
   } cases[] = {
-      {Variant(), false},           {Variant(u"True"), true},      {Variant(u" false "), false},
-      {Variant(u"TRUE"), true},     {Variant(u"0"), false},        {Variant(u"-0.5"), true},
-      {Variant(u"&H0"), false},     {Variant::Int16(2), true},     {Variant::Double(0), false},
+      {Variant(), false},           {Variant(u"True"), true},    {Variant(u" false "), false},
+      {Variant(u"TRUE"), true},     {Variant(u"0"), false},      {Variant(u"-0.5"), true},
+      {Variant(u"&H0"), false},     {Variant::Int16(2), true},   {Variant::Double(0), false},
       {Variant::Currency(1), true}, {Variant::Bool(true), true},
   };
   for (const Case& c : cases) EXPECT_EQ(ToBool(c.value), c.result);

@@ -1,12 +1,11 @@
 // Tests of the comparison of texts without regard to case and of the code page.
-#include "platform/TextCompare.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/TextCompare.h"
 
 namespace platform {
 namespace {
@@ -36,6 +35,7 @@ TEST(TextCompare, EqualityAndPrefixIgnoreCase) {
   }
   // A prefix must cover whole characters: "s" is not a prefix of "ß".
   EXPECT_FALSE(TextStartsWith(u"ß", u"s"));
+  EXPECT_TRUE(TextStartsWith(u"\u212Aa", u"KA"));  // the Kelvin sign folds to k
 }
 
 TEST(TextCompare, FindGivesPositionsInTheOriginalText) {
@@ -52,6 +52,7 @@ TEST(TextCompare, FindGivesPositionsInTheOriginalText) {
       {u"abc", u"", 0, 3},
       {u"", u"a", npos, npos},
       {u"x\U0001F600yX", u"x", 0, 4},
+      {u"\u212Aelvin", u"KEL", 0, 0},  // the Kelvin sign folds to k
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextFind(c.text, c.needle), c.first);
@@ -72,8 +73,8 @@ TEST(TextCompare, OrderIgnoresCase) {
 }
 
 TEST(TextCompare, SortKeysOrderAsTheComparison) {
-  std::vector<std::u16string> texts = {u"b", u"B", u"a", u"", u"Ä", u"äb", u"Z", u"z1",
-                                       u"10", u"9", u"-x", u"x", u"\U0001F600", u"ß", u"ss"};
+  std::vector<std::u16string> texts = {u"b",  u"B", u"a",  u"",  u"Ä",          u"äb", u"Z", u"z1",
+                                       u"10", u"9", u"-x", u"x", u"\U0001F600", u"ß",  u"ss"};
   for (const auto& x : texts) {
     for (const auto& y : texts) {
       int byKey = TextSortKey(x).compare(TextSortKey(y));
@@ -88,9 +89,9 @@ TEST(CodePage, Windows1252) {
     int32_t code;
     std::optional<char16_t> ch;
   } cases[] = {
-      {0, u'\0'},      {65, u'A'},      {0x7F, 0x7F},    {0x80, 0x20AC}, {0x81, 0x81},
-      {0x8D, 0x8D},    {0x8F, 0x8F},    {0x90, 0x90},    {0x9D, 0x9D},   {0x9F, 0x0178},
-      {0x8C, 0x0152},  {0xA0, 0xA0},    {255, 0xFF},     {256, {}},      {-1, {}},
+      {0, u'\0'},     {65, u'A'},   {0x7F, 0x7F}, {0x80, 0x20AC}, {0x81, 0x81},
+      {0x8D, 0x8D},   {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D},   {0x9F, 0x0178},
+      {0x8C, 0x0152}, {0xA0, 0xA0}, {255, 0xFF},  {256, {}},      {-1, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnsiToChar(c.code), c.ch) << c.code;

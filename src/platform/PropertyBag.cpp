@@ -1,0 +1,160 @@
+// This file implements the property bags in memory and in a text file.
+#include "platform/PropertyBag.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/ComError.h"
+#include "platform/Utf.h"
+#include "platform/VariantLiteral.h"
+
+namespace platform {
+
+// ---- MemoryPropertyBag ----
+
+const Variant* MemoryPropertyBag::find(const std::u16string& key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &values_[it->second];
+}
+
+Variant MemoryPropertyBag::read(const std::u16string& key, const Variant& defaultValue) {
+  const Variant* v = find(key);
+  return v ? *v : defaultValue;
+}
+
+void MemoryPropertyBag::write(const std::u16string& key, const Variant& value,
+                              const Variant& defaultValue) {
+  auto [it, added] = index_.try_emplace(key, values_.size());
+  if (added) {
+    keys_.push_back(key);
+    values_.push_back(value);
+  } else {
+    values_[it->second] = value;
+  }
+}
+
+// ---- FilePropertyBag ----
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool EndsKey(char16_t c) { return IsBlank(c) || c == u'='; }
+
+bool IsValidKey(const std::u16string& key) {
+  if (key.empty() || key[0] == u'#' || FromUtf8(ToUtf8(key)) != key) return false;
+  for (char16_t c : key) {
+    if (c < 0x20 || c == 0x7F || EndsKey(c)) return false;
+  }
+  return true;
+}
+
+std::u16string Named(const std::u16string& what, const std::filesystem::path& path) {
+  return what + u": " + path.u16string();
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    throw ComError(err::kFileNotFound, Named(u"File not found", path));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, ec) || !in) {
+    throw ComError(err::kFileAccess, Named(u"Path/File access error", path));
+  }
+  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw ComError(err::kFileAccess, Named(u"Path/File access error", path));
+  return content;
+}
+
+// Reads the lines of a file into a bag; a fault raises a description without the file's name.
+class Loader {
+ public:
+  explicit Loader(MemoryPropertyBag& bag) : bag_(bag) {}
+
+  void line(std::string_view utf8) {
+    ++number_;
+    if (!utf8.empty() && utf8.back() == '\r') utf8.remove_suffix(1);
+    std::u16string text = FromUtf8(utf8);
+    if (ToUtf8(text) != utf8) fail(u"not valid UTF-8");
+    size_t pos = 0;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos == text.size() || text[pos] == u'#') return;
+    size_t keyEnd = pos;
+    while (keyEnd < text.size() && !EndsKey(text[keyEnd]) && text[keyEnd] >= 0x20) ++keyEnd;
+    std::u16string key = text.substr(pos, keyEnd - pos);
+    pos = keyEnd;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (key.empty() || pos == text.size() || text[pos] != u'=') fail(u"expected key = value");
+    if (bag_.has(key)) fail(u"the key " + key + u" appears a second time");
+    Variant value;
+    try {
+      value = ParseLiteral(text, pos + 1);
+    } catch (const ComError& e) {
+      fail(e.description());
+    }
+    bag_.write(key, value, Variant());
+  }
+
+ private:
+  [[noreturn]] void fail(const std::u16string& what) const {
+    throw ComError(err::kBadFileFormat,
+                   u"line " + FromUtf8(std::to_string(number_)) + u": " + what);
+  }
+
+  MemoryPropertyBag& bag_;
+  int number_ = 0;
+};
+
+}  // namespace
+
+void FilePropertyBag::load() {
+  std::string content = ReadAll(path_);
+  if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);  // a byte-order mark
+  MemoryPropertyBag loaded;
+  Loader loader(loaded);
+  try {
+    for (size_t begin = 0; begin < content.size();) {
+      size_t end = std::min(content.find('\n', begin), content.size());
+      loader.line(std::string_view(content).substr(begin, end - begin));
+      begin = end + 1;
+    }
+  } catch (const ComError& e) {
+    throw ComError(e.number(), path_.u16string() + u", " + e.description());
+  }
+  static_cast<MemoryPropertyBag&>(*this) = std::move(loaded);
+}
+
+void FilePropertyBag::write(const std::u16string& key, const Variant& value,
+                            const Variant& defaultValue) {
+  if (!IsValidKey(key)) {
+    throw ComError(err::kInvalidCall, u"A property bag file cannot hold the key \"" + key + u"\"");
+  }
+  FormatLiteral(value);  // fails now for a value that the file could not hold
+  MemoryPropertyBag::write(key, value, defaultValue);
+}
+
+void FilePropertyBag::save() const {
+  std::string content;
+  for (const std::u16string& key : keys()) {
+    content += ToUtf8(key) + " = " + ToUtf8(FormatLiteral(*find(key))) + "\n";
+  }
+  // Written beside the file and then renamed over it, so that a failed write leaves the old file.
+  std::filesystem::path temp = path_;
+  temp += ".tmp";
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  std::error_code ec;
+  if (out.fail()) {
+    std::filesystem::remove(temp, ec);
+    throw ComError(err::kFileAccess, Named(u"Path/File access error", path_));
+  }
+  std::filesystem::rename(temp, path_, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    throw ComError(err::kFileAccess, Named(u"Path/File access error", path_));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// Tests of the dictionary's exact keys and of the collection's keys without regard to case.
+#include "platform/Dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include "FailsWith.h"
+#include "platform/Collection.h"
+
+namespace platform {
+namespace {
+
+using testing::FailsWith;
+
+std::vector<Variant> Keys(const Dictionary<int>& d) {
+  std::vector<Variant> keys;
+  d.forEach([&](const Variant& k, int) { keys.push_back(k); });
+  return keys;
+}
+
+TEST(Dictionary, KeysCompareExactly) {
+  Dictionary<int> d;
+  d.add(Variant(u"1"), 1);
+  d.add(Variant::Int32(1), 2);  // a text never equals a number
+  d.add(Variant(u"a"), 3);
+  d.add(Variant(u"A"), 4);  // case counts
+  EXPECT_EQ(d.count(), 4u);
+  EXPECT_EQ(*d.find(Variant::Int16(1)), 2);  // numbers of any type compare by value
+  EXPECT_EQ(*d.find(Variant::Double(1.0)), 2);
+  EXPECT_EQ(*d.find(Variant(u"A")), 4);
+  EXPECT_EQ(d.find(Variant(u"b")), nullptr);
+  EXPECT_TRUE(FailsWith([&] { d.add(Variant::Int16(1), 5); }, 457,
+                        u"This key is already associated with an element of this collection"));
+  EXPECT_FALSE(d.addIfAbsent(Variant(u"a"), 6));
+  EXPECT_EQ(*d.find(Variant(u"a")), 3);
+  EXPECT_TRUE(FailsWith([&] { d.add(MakeArray({}), 0); }, 5));
+  EXPECT_TRUE(FailsWith([&] { d.remove(MakeArray({})); }, 5));
+  EXPECT_TRUE(FailsWith([&] { d.find(Variant::Error(1)); }, 5));
+}
+
+TEST(Dictionary, EmptyNullAndObjectKeys) {
+  Dictionary<int> d;
+  auto object = std::make_shared<Object>();
+  d.add(Variant(), 1);
+  d.add(Variant::Null(), 2);
+  d.add(Variant(object), 3);
+  d.add(Variant(u""), 4);
+  EXPECT_EQ(*d.find(Variant()), 1);
+  EXPECT_EQ(*d.find(Variant::Null()), 2);
+  EXPECT_EQ(*d.find(Variant(object)), 3);
+  EXPECT_EQ(d.find(Variant(std::make_shared<Object>())), nullptr);
+  EXPECT_EQ(d.find(Variant::Int32(0)), nullptr);  // Empty is no number here
+}
+
+TEST(Dictionary, OrderOfAddingSurvivesRemovals) {
+  Dictionary<int> d;
+  for (int i = 0; i < 100; ++i) d.add(Variant::Int32(i), i);
+  for (int i = 0; i < 100; ++i) {
+    if (i % 3 != 0) {
+      EXPECT_TRUE(d.remove(Variant::Int32(i)));
+    }
+  }
+  EXPECT_FALSE(d.remove(Variant::Int32(1)));
+  d.add(Variant::Int32(1), 1);
+  std::vector<Variant> keys = Keys(d);
+  ASSERT_EQ(keys.size(), 35u);
+  for (size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i].asInteger(), int64_t(i) * 3);
+  EXPECT_EQ(keys.back().asInteger(), 1);
+  EXPECT_EQ(*d.find(Variant::Int32(99)), 99);  // still found after compaction
+}
+
+TEST(Collection, KeysIgnoreCase) {
+  Collection<Variant> c;
+  c.add(u"R11", Variant(u"eleven"));
+  c.add(u"Straße", Variant(u"street"));
+  c.add(u"R1", Variant(u"one"));
+  EXPECT_EQ(c.count(), 3u);
+  EXPECT_EQ(c.item(u"r11").asText(), u"eleven");
+  EXPECT_EQ(c.item(u"STRASSE").asText(), u"street");
+  EXPECT_EQ(c.find(u"R2"), nullptr);
+  EXPECT_TRUE(FailsWith([&] { c.add(u"r1", Variant()); }, 457,
+                        u"This key is already associated with an element of this collection"));
+  EXPECT_TRUE(FailsWith([&] { c.item(u"R10"); }, 5, u"Invalid procedure call or argument"));
+  ASSERT_EQ(c.entries().size(), 3u);
+  EXPECT_EQ(c.entries()[0].key, u"R11");
+  EXPECT_EQ(c.entries()[2].key, u"R1");
+}
+
+}  // namespace
+}  // namespace platform
