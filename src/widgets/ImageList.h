@@ -42,7 +42,16 @@ class ImageList {
  private:
   std::vector<std::u16string> keys_;
   std::vector<Picture> pictures_;
-  std::unordered_map<std::u16string, int32_t> byFoldedKey_;
+  // Keys hashed and compared without regard to ASCII case, looked up without copying.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view key) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::u16string_view a, std::u16string_view b) const;
+  };
+  std::unordered_map<std::u16string, int32_t, FoldedHash, FoldedEqual> byKey_;
 };
 
 // Writes the picture as an RGBA PNG file. A file that cannot be written is failure 75

@@ -22,6 +22,19 @@ uint32_t LowBit(uint32_t i) { return i & (~i + 1); }
 
 }  // namespace
 
+template <class F>
+void TreeStore::forEachBelow(uint32_t slot, F f) {
+  for (uint32_t x = nodes_[slot].first; x != kNone;) {
+    f(x);
+    if (nodes_[x].expanded && nodes_[x].first != kNone) {
+      x = nodes_[x].first;
+      continue;
+    }
+    while (x != slot && nodes_[x].next == kNone) x = nodes_[x].parent;
+    x = x == slot ? kNone : nodes_[x].next;
+  }
+}
+
 bool SiblingOrder::operator()(uint32_t a, uint32_t b) const {
   int c = platform::TextCompare(store->at(a).text, store->at(b).text);
   return c != 0 ? c < 0 : a < b;
@@ -41,6 +54,7 @@ void TreeStore::reset() {
   sortedChildren_.clear();
   if (topSorted) sortedChildren_.emplace(kSentinel, SortedSet(SiblingOrder{this}));
   liveCount_ = 0;
+  root_ = kNone;
   ++epoch_;
   selected = kNone;
 }
@@ -85,13 +99,16 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   ++liveCount_;
   if (nodes_[parent].sorted) before = sortedPosition(slot);
   link(slot, parent, before);
-  placeBlock(slot, slot);
+  if (showsChildren(parent)) {
+    nodes_[slot].shown = true;
+    insertBlock(slot, slot);
+  }
   return slot;
 }
 
 uint32_t TreeStore::sortedPosition(uint32_t slot) {
   SortedSet& siblings = sortedChildren_.at(nodes_[slot].parent);
-  auto it = siblings.insert(slot).first;
+  auto it = siblings.insert(siblings.end(), slot);  // one comparison when added in order
   ++it;
   return it == siblings.end() ? kNone : *it;
 }
@@ -117,7 +134,7 @@ void TreeStore::unlink(uint32_t slot) {
 }
 
 void TreeStore::remove(uint32_t slot) {
-  cutBlock(slot);
+  if (nodes_[slot].shown) cutBlock(slot);
   uint32_t parent = nodes_[slot].parent;
   if (nodes_[parent].sorted) sortedChildren_.at(parent).erase(slot);
   unlink(slot);
@@ -166,10 +183,11 @@ void TreeStore::setText(uint32_t slot, std::u16string text) {
   nodes_[slot].text = std::move(text);
   uint32_t before = sortedPosition(slot);
   if (before == nodes_[slot].next) return;
-  uint32_t block = cutBlock(slot);
+  bool shown = nodes_[slot].shown;
+  uint32_t block = shown ? cutBlock(slot) : kNone;
   unlink(slot);
   link(slot, parent, before);
-  placeBlock(slot, block);
+  if (shown) insertBlock(slot, block);
 }
 
 void TreeStore::setSorted(uint32_t slot, bool sorted) {
@@ -185,13 +203,15 @@ void TreeStore::setSorted(uint32_t slot, bool sorted) {
   order.insert(kids.begin(), kids.end());
   if (std::equal(kids.begin(), kids.end(), order.begin())) return;
   // Take every child out with its rows and put them back in text order.
+  bool shown = showsChildren(slot);
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
-  for (uint32_t c : kids) blocks.emplace_back(c, cutBlock(c));
+  for (uint32_t c : kids) blocks.emplace_back(c, shown ? cutBlock(c) : kNone);
   std::sort(blocks.begin(), blocks.end());
   for (uint32_t c : kids) unlink(c);
   for (uint32_t c : order) {
     link(c, slot, kNone);
-    placeBlock(c, std::lower_bound(blocks.begin(), blocks.end(), std::pair(c, 0u))->second);
+    if (shown)
+      insertBlock(c, std::lower_bound(blocks.begin(), blocks.end(), std::pair(c, 0u))->second);
   }
 }
 
@@ -200,12 +220,18 @@ void TreeStore::setExpanded(uint32_t slot, bool expanded) {
   if (rec.expanded == expanded) return;
   if (expanded) {
     rec.expanded = true;
-    uint32_t hidden = std::exchange(rec.hidden, kNone);
-    if (hidden != kNone) insertAfter(slot, hidden);
+    if (rec.shown && rec.first != kNone) insertAfter(slot, buildBelow(slot));
     return;
   }
-  uint32_t last = lastInBlock(slot);
-  if (last != slot) setRoot(slot, cutRange(nextRow(slot), last));
+  if (rec.shown && rec.first != kNone) {
+    cutRange(nextRow(slot), lastInBlock(slot));
+    forEachBelow(slot, [this](uint32_t x) {
+      NodeRecord& below = nodes_[x];
+      below.shown = false;
+      below.left = below.right = below.up = kNone;
+      below.size = 1;
+    });
+  }
   nodes_[slot].expanded = false;
   for (uint32_t x = selected; x != kNone && x != kSentinel; x = nodes_[x].parent) {
     if (nodes_[x].parent == slot) {
@@ -223,16 +249,14 @@ int32_t TreeStore::depth(uint32_t slot) const {
 
 // ---- rows ----
 
-int32_t TreeStore::shownCount() const {
-  return static_cast<int32_t>(size(nodes_[kSentinel].hidden));
-}
+int32_t TreeStore::shownCount() const { return static_cast<int32_t>(size(root_)); }
 
 int32_t TreeStore::rowOf(uint32_t slot) const {
-  return nodes_[rootOf(slot)].owner == kSentinel ? static_cast<int32_t>(rank(slot)) : -1;
+  return nodes_[slot].shown ? static_cast<int32_t>(rank(slot)) : -1;
 }
 
 uint32_t TreeStore::nodeAtRow(int32_t row) const {
-  uint32_t x = nodes_[kSentinel].hidden;
+  uint32_t x = root_;
   auto k = static_cast<uint32_t>(row);
   for (;;) {
     uint32_t ls = size(nodes_[x].left);
@@ -254,16 +278,6 @@ uint32_t TreeStore::nextRow(uint32_t slot) const {
     return x;
   }
   while (nodes_[x].up != kNone && nodes_[nodes_[x].up].right == x) x = nodes_[x].up;
-  return nodes_[x].up;
-}
-
-uint32_t TreeStore::previousRow(uint32_t slot) const {
-  uint32_t x = slot;
-  if (nodes_[x].left != kNone) {
-    for (x = nodes_[x].left; nodes_[x].right != kNone;) x = nodes_[x].right;
-    return x;
-  }
-  while (nodes_[x].up != kNone && nodes_[nodes_[x].up].left == x) x = nodes_[x].up;
   return nodes_[x].up;
 }
 
@@ -341,11 +355,6 @@ std::pair<uint32_t, uint32_t> TreeStore::split(uint32_t t, uint32_t count) {
   return {roots[0], roots[1]};
 }
 
-uint32_t TreeStore::rootOf(uint32_t slot) const {
-  while (nodes_[slot].up != kNone) slot = nodes_[slot].up;
-  return slot;
-}
-
 uint32_t TreeStore::rank(uint32_t slot) const {
   uint32_t r = size(nodes_[slot].left);
   for (uint32_t x = slot; nodes_[x].up != kNone; x = nodes_[x].up) {
@@ -355,46 +364,66 @@ uint32_t TreeStore::rank(uint32_t slot) const {
   return r;
 }
 
-void TreeStore::setRoot(uint32_t owner, uint32_t root) {
-  nodes_[owner].hidden = root;
-  if (root == kNone) return;
-  nodes_[root].up = kNone;
-  nodes_[root].owner = owner;
-}
-
 uint32_t TreeStore::lastInBlock(uint32_t slot) const {
   while (nodes_[slot].expanded && nodes_[slot].last != kNone) slot = nodes_[slot].last;
   return slot;
 }
 
 void TreeStore::insertAfter(uint32_t slot, uint32_t sequence) {
-  uint32_t root = rootOf(slot);
-  uint32_t owner = nodes_[root].owner;
-  auto [before, after] = split(root, rank(slot) + 1);
-  setRoot(owner, merge(merge(before, sequence), after));
+  auto [before, after] = split(root_, rank(slot) + 1);
+  root_ = merge(merge(before, sequence), after);
 }
 
-void TreeStore::placeBlock(uint32_t slot, uint32_t sequence) {
+bool TreeStore::showsChildren(uint32_t slot) const {
+  return slot == kSentinel || (nodes_[slot].shown && nodes_[slot].expanded);
+}
+
+void TreeStore::insertBlock(uint32_t slot, uint32_t sequence) {
   uint32_t parent = nodes_[slot].parent;
   if (nodes_[slot].prev != kNone) {
     insertAfter(lastInBlock(nodes_[slot].prev), sequence);
-  } else if (parent != kSentinel && nodes_[parent].expanded) {
+  } else if (parent != kSentinel) {
     insertAfter(parent, sequence);
   } else {
-    setRoot(parent, merge(sequence, nodes_[parent].hidden));
+    root_ = merge(sequence, root_);
   }
 }
 
 uint32_t TreeStore::cutBlock(uint32_t slot) { return cutRange(slot, lastInBlock(slot)); }
 
 uint32_t TreeStore::cutRange(uint32_t from, uint32_t to) {
-  uint32_t root = rootOf(from);
-  uint32_t owner = nodes_[root].owner;
   uint32_t first = rank(from), last = rank(to);
-  auto [before, rest] = split(root, first);
+  auto [before, rest] = split(root_, first);
   auto [range, after] = split(rest, last - first + 1);
-  setRoot(owner, merge(before, after));
+  root_ = merge(before, after);
   return range;
+}
+
+uint32_t TreeStore::buildBelow(uint32_t slot) {
+  // A treap from rows in order: a stack holds the right spine; a node leaves it complete.
+  spine_.clear();
+  auto finish = [this](uint32_t x) {
+    NodeRecord& n = nodes_[x];
+    n.size = 1 + size(n.left) + size(n.right);
+  };
+  forEachBelow(slot, [&](uint32_t x) {
+    NodeRecord& n = nodes_[x];
+    n.shown = true;
+    n.left = n.right = n.up = kNone;
+    uint32_t last = kNone;
+    while (!spine_.empty() && Priority(spine_.back()) < Priority(x)) {
+      last = spine_.back();
+      spine_.pop_back();
+      finish(last);
+    }
+    setChild(x, false, last);
+    if (!spine_.empty()) setChild(spine_.back(), true, x);
+    spine_.push_back(x);
+  });
+  for (auto it = spine_.rbegin(); it != spine_.rend(); ++it) finish(*it);
+  if (spine_.empty()) return kNone;
+  nodes_[spine_.front()].up = kNone;
+  return spine_.front();
 }
 
 }  // namespace widgets

@@ -4,10 +4,10 @@
 // sentinel, the parent of the top level. Slots are not reused until the tree is empty again, so
 // a Fenwick tree over the live flags of the slots gives Index and Item in logarithmic time.
 //
-// The shown rows are kept as sequences in preorder, each an implicit treap with subtree sizes:
-// the main sequence (held by the sentinel) has every shown node; a collapsed node holds the
-// sequence of the descendants it hides. Expanding, collapsing, adding and removing splice
-// sequences, so mapping rows to nodes costs log n however wide or deep the tree is.
+// The shown rows (nodes whose ancestors are all expanded) are kept in preorder as one implicit
+// treap with subtree sizes, so mapping rows to nodes costs log n however wide or deep the tree
+// is. Adding below a collapsed node costs nothing there; expanding or collapsing a node costs
+// log n plus the rows it shows or hides.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "platform/Variant.h"
 #include "widgets/ImageList.h"
+#include "widgets/TreeView.h"
 
 namespace widgets {
 
@@ -32,14 +33,13 @@ struct NodeRecord {
   // The tree: parent, first and last child, siblings.
   uint32_t parent = kNone, first = kNone, last = kNone, next = kNone, prev = kNone;
   int32_t childCount = 0;
-  // The row sequence: treap links and size; hidden is the sequence a collapsed node holds, owner
-  // (valid at a sequence's root) the node that holds the sequence.
+  // The row sequence, while shown: treap links and size.
   uint32_t left = kNone, right = kNone, up = kNone, size = 1;
-  uint32_t hidden = kNone, owner = kNone;
   int32_t image = -1, selectedImage = -1, expandedImage = -1;  // image list indexes, -1 unset
   bool live = false;
   bool expanded = false;
   bool sorted = false;
+  bool shown = false;
 };
 
 class TreeStore;
@@ -62,6 +62,11 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   }
   uint32_t epoch() const { return epoch_; }
   const ImageList* images() const { return images_; }
+  // A handle to the slot; none for kNone and the sentinel.
+  Node handle(uint32_t slot) {
+    if (slot == kNone || slot == kSentinel) return Node();
+    return Node(shared_from_this(), slot, epoch_);
+  }
 
   /// \name Collection
   int32_t count() const { return liveCount_; }
@@ -81,11 +86,11 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
 
   /// \name Rows
   int32_t shownCount() const;
-  int32_t rowOf(uint32_t slot) const;  // -1 when not shown
+  int32_t rowOf(uint32_t slot) const;     // -1 when not shown
   uint32_t nodeAtRow(int32_t row) const;  // REQUIRES: 0 <= row < shownCount()
   uint32_t nextRow(uint32_t slot) const;  // the next shown node, kNone after the last
-  uint32_t previousRow(uint32_t slot) const;
 
+  TreeView* view = nullptr;  // the owning view while it exists
   uint32_t selected = kNone;
   std::u16string separator = u"\\";
   int32_t lineStyle = 0;
@@ -100,25 +105,29 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   void release(uint32_t slot);
   void fenwickAdd(uint32_t slot, int32_t delta);
 
-  // Sequences.
+  // The row sequence.
+  bool showsChildren(uint32_t slot) const;  // the sentinel, or a shown expanded node
   uint32_t size(uint32_t t) const { return t == kNone ? 0 : nodes_[t].size; }
   void setChild(uint32_t parent, bool right, uint32_t child);
   void resize(const std::vector<uint32_t>& spine);
   uint32_t merge(uint32_t a, uint32_t b);
   std::pair<uint32_t, uint32_t> split(uint32_t t, uint32_t count);
-  uint32_t rootOf(uint32_t slot) const;
   uint32_t rank(uint32_t slot) const;
-  void setRoot(uint32_t owner, uint32_t root);
   uint32_t lastInBlock(uint32_t slot) const;  // last row of the node's shown part
   void insertAfter(uint32_t slot, uint32_t sequence);
-  void placeBlock(uint32_t slot, uint32_t sequence);  // at the node's place among its siblings
+  void insertBlock(uint32_t slot, uint32_t sequence);  // at the node's place among its siblings
   uint32_t cutBlock(uint32_t slot);                    // the node with the rows below it
   uint32_t cutRange(uint32_t from, uint32_t to);       // rows of from .. to, one sequence
+  // Calls f for every descendant that shows when the node is expanded and shown, in preorder.
+  template <class F>
+  void forEachBelow(uint32_t slot, F f);
+  uint32_t buildBelow(uint32_t slot);  // the rows below the node as a new sequence
 
   std::vector<NodeRecord> nodes_;
   std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
   std::unordered_map<uint32_t, SortedSet> sortedChildren_;
-  std::vector<uint32_t> spine_;  // scratch of split and merge
+  std::vector<uint32_t> spine_;  // scratch of split, merge and building
+  uint32_t root_ = kNone;        // of the shown rows
   const ImageList* images_;
   int32_t liveCount_ = 0;
   uint32_t epoch_ = 1;

@@ -53,35 +53,43 @@ TreeStore& Node::live() const {
   return *store_;
 }
 
-namespace {
-// A handle to a slot of the store, none for kNone and the sentinel.
-Node Handle(TreeStore& store, uint32_t slot);
-}  // namespace
-
 std::u16string Node::text() const { return live().at(slot_).text; }
 
 void Node::setText(std::u16string text) { live().setText(slot_, std::move(text)); }
 
-#define WIDGETS_NODE_LINK(name, field)                        \
-  Node Node::name() const {                                    \
-    TreeStore& s = live();                                     \
-    return Handle(s, s.at(slot_).field);                       \
-  }
-WIDGETS_NODE_LINK(parent, parent)
-WIDGETS_NODE_LINK(child, first)
-WIDGETS_NODE_LINK(lastChild, last)
-WIDGETS_NODE_LINK(next, next)
-WIDGETS_NODE_LINK(previous, prev)
-#undef WIDGETS_NODE_LINK
+Node Node::parent() const {
+  TreeStore& s = live();
+  return s.handle(s.at(slot_).parent);
+}
+
+Node Node::child() const {
+  TreeStore& s = live();
+  return s.handle(s.at(slot_).first);
+}
+
+Node Node::lastChild() const {
+  TreeStore& s = live();
+  return s.handle(s.at(slot_).last);
+}
+
+Node Node::next() const {
+  TreeStore& s = live();
+  return s.handle(s.at(slot_).next);
+}
+
+Node Node::previous() const {
+  TreeStore& s = live();
+  return s.handle(s.at(slot_).prev);
+}
 
 Node Node::firstSibling() const {
   TreeStore& s = live();
-  return Handle(s, s.at(s.at(slot_).parent).first);
+  return s.handle(s.at(s.at(slot_).parent).first);
 }
 
 Node Node::lastSibling() const {
   TreeStore& s = live();
-  return Handle(s, s.at(s.at(slot_).parent).last);
+  return s.handle(s.at(s.at(slot_).parent).last);
 }
 
 int32_t Node::children() const { return live().at(slot_).childCount; }
@@ -171,11 +179,127 @@ Node Node::fromObject(const std::shared_ptr<platform::Object>& object) {
   return wrapped->node;
 }
 
-namespace {
-Node Handle(TreeStore& store, uint32_t slot) {
-  if (slot == kNone || slot == kSentinel) return Node();
-  return store.handle(slot);
+// ---- TreeView: collection, options, selection ----
+
+TreeView::TreeView(const ImageList* images) : store_(std::make_shared<TreeStore>(images)) {
+  store_->view = this;
 }
-}  // namespace
+
+TreeView::~TreeView() {
+  store_->view = nullptr;
+  store_->clear();
+}
+
+const ImageList* TreeView::images() const { return store_->images(); }
+
+int32_t TreeView::count() const { return store_->count(); }
+
+uint32_t TreeView::slotOf(const Node& node) const {
+  if (node.isNothing()) platform::Raise(platform::err::kObjectNotSet);
+  if (node.store_ != store_) RaiseNotFound();
+  node.live();
+  return node.slot_;
+}
+
+Node TreeView::add(const Node& relative, Relationship relationship, std::u16string text,
+                   const std::u16string& image, const std::u16string& selectedImage) {
+  TreeStore& s = *store_;
+  if (static_cast<int>(relationship) < 0 || static_cast<int>(relationship) > 4) {
+    platform::Raise(platform::err::kInvalidCall);
+  }
+  int32_t imageIndex = ImageIndex(s, image);
+  int32_t selectedIndex = ImageIndex(s, selectedImage);
+  uint32_t parent = kSentinel, before = kNone;
+  if (relative.isNothing()) {
+    if (relationship == Relationship::First) before = s.at(kSentinel).first;
+  } else {
+    uint32_t r = slotOf(relative);
+    parent = relationship == Relationship::Child ? r : s.at(r).parent;
+    if (relationship == Relationship::First) before = s.at(parent).first;
+    if (relationship == Relationship::Next) before = s.at(r).next;
+    if (relationship == Relationship::Previous) before = r;
+  }
+  uint32_t slot = s.add(parent, before, std::move(text));
+  s.at(slot).image = imageIndex;
+  s.at(slot).selectedImage = selectedIndex;
+  return s.handle(slot);
+}
+
+void TreeView::remove(int32_t index) {
+  if (index < 1 || index > count()) RaiseOutOfBounds();
+  store_->remove(store_->slotAt(index));
+}
+
+Node TreeView::item(int32_t index) const {
+  if (index < 1 || index > count()) RaiseOutOfBounds();
+  return store_->handle(store_->slotAt(index));
+}
+
+void TreeView::clear() {
+  store_->clear();
+  topRow_ = 0;
+}
+
+TreeView::Iterator::Iterator(TreeStore* store, uint32_t slot)
+    : store_(store), slot_(slot), epoch_(store->epoch()) {
+  if (slot_ != kNone && !store_->isLive(slot_, epoch_)) ++*this;
+}
+
+uint32_t TreeView::Iterator::current() const {
+  return slot_ < store_->slotCount() && store_->epoch() == epoch_ ? slot_ : kNone;
+}
+
+Node TreeView::Iterator::operator*() const { return store_->handle(current()); }
+
+TreeView::Iterator& TreeView::Iterator::operator++() {
+  do {
+    ++slot_;
+  } while (current() != kNone && !store_->isLive(slot_, epoch_));
+  return *this;
+}
+
+bool TreeView::Iterator::operator==(const Iterator& other) const {
+  return current() == other.current();
+}
+
+TreeView::Iterator TreeView::begin() const { return Iterator(store_.get(), 1); }
+
+TreeView::Iterator TreeView::end() const { return Iterator(store_.get(), kNone); }
+
+bool TreeView::sorted() const { return store_->at(kSentinel).sorted; }
+
+void TreeView::setSorted(bool sorted) { store_->setSorted(kSentinel, sorted); }
+
+void TreeView::setLabelEdit(int32_t value) {
+  if (value != 0 && value != 1) platform::Raise(platform::err::kInvalidPropertyValue);
+  labelEdit_ = value;
+}
+
+int32_t TreeView::lineStyle() const { return store_->lineStyle; }
+
+void TreeView::setLineStyle(int32_t value) {
+  if (value != 0 && value != 1) platform::Raise(platform::err::kInvalidPropertyValue);
+  store_->lineStyle = value;
+}
+
+std::u16string TreeView::pathSeparator() const { return store_->separator; }
+
+void TreeView::setPathSeparator(std::u16string separator) {
+  store_->separator = std::move(separator);
+}
+
+Node TreeView::selectedItem() const { return store_->handle(store_->selected); }
+
+void TreeView::setSelectedItem(const Node& node) {
+  if (node.isNothing()) {
+    store_->selected = kNone;
+    return;
+  }
+  uint32_t slot = slotOf(node);
+  Node(node).ensureVisible();
+  select(slot);
+}
+
+void TreeView::select(uint32_t slot) { store_->selected = slot; }
 
 }  // namespace widgets

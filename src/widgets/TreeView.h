@@ -177,14 +177,18 @@ class TreeView : public Window {
 
    private:
     friend class TreeView;
-    Iterator(const TreeStore* store, uint32_t slot);
-    const TreeStore* store_;
+    Iterator(TreeStore* store, uint32_t slot);
+    uint32_t current() const;  // the slot, or UINT32_MAX at the end
+
+    TreeStore* store_;
     uint32_t slot_;
+    uint32_t epoch_;
   };
   Iterator begin() const;
   Iterator end() const;
 
   /// \name Options
+  // Asks the host to redraw; counted so that hosts and tests can see the request.
   void refresh() { ++refreshCount_; }
   int64_t refreshCount() const { return refreshCount_; }
   bool sorted() const;  // the top level in text order
@@ -198,20 +202,24 @@ class TreeView : public Window {
 
   /// \name Selection and geometry
   Node selectedItem() const;
-  void setSelectedItem(const Node& node);  // none clears; a node of another tree is 35601
+  // Highlights the node, expanding its ancestors and scrolling it into view; none clears the
+  // highlight; a node of another tree is 35601.
+  void setSelectedItem(const Node& node);
   // The node whose picture or label lies under the point (twips relative to the tree) among the
   // shown rows, else none (indentation, lines, buttons, empty space, outside the tree).
   Node hitTest(float x, float y) const;
 
   /// \name Scrolling and drawing
-  int32_t shownRowCount() const;  // rows of all nodes whose ancestors are expanded
-  int32_t topRow() const;         // first row in view, 0-based
-  void setTopRow(int32_t row);    // clamped so that the last page stays full
+  int32_t shownRowCount() const;    // rows of all nodes whose ancestors are expanded
+  int32_t topRow() const;           // first row in view, 0-based
+  void setTopRow(int32_t row);      // clamped so that the last page stays full
   int32_t visibleRowCount() const;  // whole rows that fit in the height (at least 1)
   // Shown rows first .. first + count - 1 (fewer at the end), in time log n + count.
   std::vector<Row> rows(int32_t first, int32_t count) const;
   // The row of a shown node, else -1.
   int32_t rowOf(const Node& node) const;
+  // Scrolls the least so that the row is in view.
+  void scrollToRow(int32_t row);
 
   /// \name User input, as a host delivers it (ignored while disabled or hidden)
   void setEvents(TreeEvents* handler) { events_ = handler; }
@@ -228,8 +236,10 @@ class TreeView : public Window {
   void keyDown(Key key);
 
  private:
-  void select(uint32_t slot, bool scroll);
-  void scrollToRow(int32_t row);
+  void select(uint32_t slot);
+  uint32_t slotOf(const Node& node) const;  // checks the node is a live node of this tree
+  uint32_t rowAt(float y) const;            // the node of the row at y, kNone when there is none
+  void expandBranch(uint32_t slot);
 
   std::shared_ptr<TreeStore> store_;
   TreeEvents* events_ = nullptr;
