@@ -1,6 +1,5 @@
 // This file implements the control's message boxes and its usual failure message.
 #include "control/OPCItemBrowser.h"
-
 #include "platform/Convert.h"
 
 using platform::MsgButtons;
@@ -12,7 +11,7 @@ MsgResult OPCItemBrowser::MsgBox(const std::u16string& prompt, MsgButtons button
 }
 
 void OPCItemBrowser::ShowFailure(const platform::ComError& failure, const std::u16string& title) {
-  MsgBox(platform::NumberText(static_cast<int64_t>(failure.number())) + u"   " +
-             failure.description(),
-         MsgButtons::OK, title);
+  MsgBox(
+      platform::NumberText(static_cast<int64_t>(failure.number())) + u"   " + failure.description(),
+      MsgButtons::OK, title);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/OPCServer.h"
 #include "exchange/CItemInfo.h"
@@ -121,6 +122,14 @@ class OPCItemBrowser : private widgets::TreeEvents {
   /// \name Layout. Implementations are in control/Layout.cpp.
   /// @{
   bool OrderElements();
+  // The heights of the information line and the progress bar (twips), from the start on.
+  static constexpr float kLabelHeight = 225;
+  static constexpr float kBarHeight = 150;
+  // The two moves of the information display, closed to open and back.
+  void OpenInformation();
+  void CloseInformation();
+  // The tree's height with the display open: the bottom strip off, but never below 0.
+  float OpenTreeHeight() const;
   /// @}
 
   /// \name Failure messages. Implementations are in control/Messages.cpp.
@@ -142,6 +151,14 @@ class OPCItemBrowser : private widgets::TreeEvents {
   bool ReadHirarchical(automation::OPCBrowser& browser, const widgets::Node& nodParent,
                        const std::u16string& sParentPath);
   bool GetItemProperties(const std::u16string& sName, TItemInfo& udtItem);
+  // The item step for one listed leaf name: its node, record and dictionary entry below
+  // nodParent. psParentPath is the parent's path in a hierarchical read, nullptr in a flat one.
+  // False when GetItemProperties failed (it has told the user); other failures are raised.
+  bool ReadItem(const std::u16string& sName, TItemInfo& udtItem, const widgets::Node& nodParent,
+                const std::u16string* psParentPath);
+  // A node added as the last child of nodParent; a parent that is none is failure 91.
+  widgets::Node AddChildNode(const widgets::Node& nodParent, const std::u16string& sText,
+                             const std::u16string& sImage, const std::u16string& sSelectedImage);
   /// @}
 
   /// \name Tree building and node images. Implementations are in tree/InitTree.cpp.
@@ -150,6 +167,9 @@ class OPCItemBrowser : private widgets::TreeEvents {
   static std::u16string GetImageKey(const std::u16string& sDataType);
   static std::u16string GetDataTypeText(const std::u16string& sDataType);
   static std::u16string GetAccessRightsText(int32_t lAccessRights);
+  // The character whose ANSI code is Separator: the tree's PathSeparator and the joint of item
+  // paths. A code outside 0 to 255 is failure 5.
+  char16_t PathSeparatorChar() const;
   /// @}
 
   /// \name Three-state selection and the tree's event handlers. Implementations are in
@@ -161,6 +181,16 @@ class OPCItemBrowser : private widgets::TreeEvents {
   void mouseDown(int16_t button, int16_t shift, float x, float y) override;
   void click() override;
   void keyPress(int16_t& keyAscii) override;
+  // The state of a node, the last character of its Image ("0", "1" or "2"); 0 without an image.
+  static char16_t NodeState(const widgets::Node& nod);
+  // Writes state t: a folder gets the folder keys of t, any other node Image and SelectedImage
+  // with t as their last character.
+  static void WriteNodeState(widgets::Node nod, char16_t t);
+  // Writes t as into an item, whatever the node is.
+  static void WriteItemState(widgets::Node nod, char16_t t);
+  // The state that nod and its siblings give their parent by the three-state rule.
+  static char16_t ParentStateOf(const widgets::Node& nod);
+  static bool IsRootNode(const widgets::Node& nod);
   /// @}
 
   /// \name Pruning of empty folders. Implementations are in tree/Pruning.cpp.
@@ -178,6 +208,8 @@ class OPCItemBrowser : private widgets::TreeEvents {
   /// \name Pre-selection. Implementation is in exchange/SelectExistsItems.cpp.
   /// @{
   bool SelectExistsItems();
+  // Recomputes every folder above the given nodes and advances the progress once per node.
+  void UpdateParentsOfGroups(const std::vector<widgets::Node>& vGroups);
   /// @}
 
   /// \name Change sets. Implementations are in exchange/ChangeSets.cpp.
@@ -187,6 +219,13 @@ class OPCItemBrowser : private widgets::TreeEvents {
   bool MakeDataToAdd();
   bool MakeDataToChange();
   bool MakeDataToRemove();
+  // The key row of the host table and the item tables: 1 (name) for eItemName, else 0 (ID).
+  int32_t KeyRow() const;
+  // The records of the item nodes in state s, in the order of the tree's collection.
+  std::vector<std::shared_ptr<CItemInfo>> ItemsInState(char16_t s) const;
+  // The index list of a stored change set (bList: a key list): 0 without an array, Empty for a
+  // CompareField outside the enumeration.
+  platform::Variant IndexList(const platform::Variant& vSet, bool bList);
   /// @}
 
   /// \name Name sanitising. Implementation is in exchange/ReplaceSpecialChars.cpp.
@@ -194,21 +233,22 @@ class OPCItemBrowser : private widgets::TreeEvents {
   static std::u16string ReplaceSpecialChars(const std::u16string& sName);
   /// @}
 
-  /// \name Fields, in the order of the design.
+  /// \name Fields, in the order of the design. A new object holds zero values (empty, 0, false)
+  /// until InitProperties or ReadProperties gives the persisted ones theirs.
   /// @{
   std::u16string OPCServerProgID;
   std::u16string ComputerName;
-  int16_t Separator = 255;
+  int16_t Separator = 0;
   platform::Variant Data;
   int32_t lQueryMask = 0;
   std::array<platform::Variant, 4> vFixedValues;
-  int32_t CompareField = eItemID;
+  int32_t CompareField = 0;
   platform::Variant errors;
   platform::Variant ErrorTexts;
   VARIANT_BOOL ShowSystemItems = VARIANT_FALSE;
   std::u16string SystemItemInitString;
   VARIANT_BOOL ReplaceItemName = VARIANT_FALSE;
-  int32_t Language = eLGerman;
+  int32_t Language = 0;
   VARIANT_BOOL Sorted = VARIANT_FALSE;
   VARIANT_BOOL TypeAccessNumeric = VARIANT_FALSE;
   platform::Variant DataToRemove;

@@ -1,9 +1,173 @@
 // This file implements the reading of the server's namespace into the tree.
-#include "control/OPCItemBrowser.h"
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
-bool OPCItemBrowser::ReadAllOPCItems() { return true; }
-bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) { return true; }
-bool OPCItemBrowser::ReadHirarchical(automation::OPCBrowser& browser, const widgets::Node& nodParent,
+#include "control/OPCItemBrowser.h"
+#include "platform/Convert.h"
+#include "platform/TextCompare.h"
+
+namespace {
+
+using NameList = std::shared_ptr<const std::vector<platform::Variant>>;
+
+// The browser's current list; a component that hands out none is failure 91.
+NameList NamesOf(automation::OPCBrowser& oSource) {
+  NameList aNames = oSource.names();
+  if (!aNames) platform::Raise(platform::err::kObjectNotSet);
+  return aNames;
+}
+
+// One level of the hierarchical read: the branch being walked and how far its walk has come.
+// Its path is the first lPathLength characters of the read's path, which grows by a level on
+// the way down and is cut back on the way up, so deep namespaces cost no copies of long paths.
+struct Level {
+  enum class Stage { Start, Branches, AfterChild };
+  Level(widgets::Node nod, size_t lLength) : nodParent(std::move(nod)), lPathLength(lLength) {}
+  widgets::Node nodParent;
+  size_t lPathLength = 0;
+  Stage stage = Stage::Start;
+  NameList branches;
+  size_t next = 0;
+};
+
+}  // namespace
+
+bool OPCItemBrowser::ReadAllOPCItems() {
+  try {
+    oBrowser = Connect();
+    if (oBrowser.isNothing()) return false;
+    // Held here, so that a host releasing oBrowser meanwhile cannot pull the browser away.
+    std::shared_ptr<automation::OPCBrowser> oHeldBrowser = oBrowser.shared();
+    InitTree();
+    oHeldBrowser->putAccessRights(0);
+    oHeldBrowser->showLeafs(true);
+    pgs_.setValue(0);
+    dicItemNodes.clear();
+    lMaxPrunePass = 9;
+    const widgets::Node nodTop = nodRoot;
+    if (oHeldBrowser->organization() == automation::OPCFlat) {
+      bFlatNamespace = VARIANT_TRUE;
+      oHeldBrowser->showLeafs(true);
+      ReadFlat(nodTop);
+    } else {
+      bFlatNamespace = VARIANT_FALSE;
+      oHeldBrowser->showLeafs(false);
+      ReadHirarchical(*oHeldBrowser, nodTop, u"");
+    }
+    return true;
+  } catch (const platform::ComError& e) {
+    ShowFailure(e, u"MerovanXBrowser : ReadAllOPCItems");
+    return false;
+  }
+}
+
+bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) {
+  try {
+    if (oBrowser->count() > 0) put_MaxCount(oBrowser->count());
+    pgs_.setValue(0);
+    TItemInfo udtItem;
+    NameList aNames = NamesOf(*oBrowser);
+    for (const platform::Variant& vName : *aNames)
+      if (!ReadItem(platform::ToText(vName), udtItem, nodParent, nullptr)) return false;
+    return true;
+  } catch (const platform::ComError& e) {
+    ShowFailure(e, u"MerovanXBrowser : ReadFlat");
+    return false;
+  }
+}
+
+// Walks the branches depth first with a stack of levels instead of the call stack, so that the
+// server decides no recursion depth; the calls reach the browser in the same order as a
+// recursive walk, and a failing level ends only itself.
+bool OPCItemBrowser::ReadHirarchical(automation::OPCBrowser& browser,
+                                     const widgets::Node& nodParent,
                                      const std::u16string& sParentPath) {
+  std::u16string sPath = sParentPath;
+  std::vector<Level> aLevels;
+  aLevels.emplace_back(nodParent, sPath.size());
+  bool bResult = false;
+  while (!aLevels.empty()) {
+    std::optional<bool> bEnded;  // set when the current level has ended, to its result
+    try {
+      Level& udtLevel = aLevels.back();
+      sPath.resize(udtLevel.lPathLength);
+      if (udtLevel.stage == Level::Stage::Start) {
+        browser.showBranches();
+        udtLevel.branches = NamesOf(browser);
+      } else if (udtLevel.stage == Level::Stage::AfterChild) {
+        browser.moveUp();
+      }
+      udtLevel.stage = Level::Stage::Branches;
+      if (udtLevel.next < udtLevel.branches->size()) {
+        std::u16string sName = platform::ToText((*udtLevel.branches)[udtLevel.next++]);
+        browser.moveDown(sName);
+        if (ReplaceItemName) sName = ReplaceSpecialChars(sName);
+        widgets::Node nod = AddChildNode(udtLevel.nodParent, sName, u"imgOrdnerZu_0", u"");
+        nod.setExpandedImage(u"imgOrdnerAuf_0");
+        nod.setSorted(Sorted != VARIANT_FALSE);
+        sPath += PathSeparatorChar();
+        sPath += sName;
+        udtLevel.stage = Level::Stage::AfterChild;
+        aLevels.emplace_back(std::move(nod), sPath.size());
+        continue;
+      }
+      browser.showLeafs(false);
+      if (browser.count() > 0) put_MaxCount(browser.count());
+      pgs_.setValue(0);
+      TItemInfo udtItem;
+      NameList aNames = NamesOf(browser);
+      bEnded = true;
+      for (const platform::Variant& vName : *aNames) {
+        if (!ReadItem(platform::ToText(vName), udtItem, udtLevel.nodParent, &sPath)) {
+          bEnded = false;
+          break;
+        }
+      }
+    } catch (const platform::ComError& e) {
+      ShowFailure(e, u"ReadHirarchical");
+      bEnded = false;
+    }
+    if (bEnded) {
+      bResult = *bEnded;
+      aLevels.pop_back();
+    }
+  }
+  return bResult;
+}
+
+bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
+                              const widgets::Node& nodParent, const std::u16string* psParentPath) {
+  if (!GetItemProperties(sName, udtItem)) return false;
+  // An empty prefix marks no item: otherwise default settings would hide every item.
+  const bool bSystem = ShowSystemItems == VARIANT_FALSE && !SystemItemInitString.empty() &&
+                       platform::TextStartsWith(udtItem.ID, SystemItemInitString);
+  if (!bSystem) {
+    if (ReplaceItemName) udtItem.Name = ReplaceSpecialChars(udtItem.Name);
+    const std::u16string sImage = GetImageKey(udtItem.DataType);
+    widgets::Node nod =
+        AddChildNode(nodParent, udtItem.Name, sImage, GetImageKey(udtItem.DataType));
+    if (psParentPath) udtItem.Name = (*psParentPath + PathSeparatorChar() + udtItem.Name).substr(1);
+    auto oInfo = std::make_shared<CItemInfo>();
+    oInfo->ID = udtItem.ID;
+    oInfo->Name = udtItem.Name;
+    oInfo->AccessRights = udtItem.AccessRights;
+    oInfo->DataType = udtItem.DataType;
+    oInfo->FieldSize = platform::NumberText(int64_t{udtItem.FieldSize});
+    oInfo->AccessPath = udtItem.AccessPath;
+    nod.setTag(oInfo);
+    const platform::Variant vKey(CompareField == eItemID ? udtItem.ID : udtItem.Name);
+    dicItemNodes.addIfAbsent(vKey, nod);
+  }
+  ValueChanged();
   return true;
+}
+
+widgets::Node OPCItemBrowser::AddChildNode(const widgets::Node& nodParent,
+                                           const std::u16string& sText,
+                                           const std::u16string& sImage,
+                                           const std::u16string& sSelectedImage) {
+  if (nodParent.isNothing()) platform::Raise(platform::err::kObjectNotSet);
+  return tvw_.add(nodParent, widgets::Relationship::Child, sText, sImage, sSelectedImage);
 }
