@@ -22,6 +22,7 @@ bool IsAscii(std::u16string_view s) {
 }
 
 char16_t AsciiFold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+bool AsciiEqual(char16_t x, char16_t y) { return AsciiFold(x) == AsciiFold(y); }
 
 // The full case folding of one code point, appended to out.
 void AppendFolded(std::u16string_view cp, std::u16string& out) {
@@ -125,7 +126,7 @@ bool TextEquals(std::u16string_view a, std::u16string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return AsciiFold(x) == AsciiFold(y); });
+                      AsciiEqual);
   }
   return Fold(a) == Fold(b);
 }
@@ -142,7 +143,10 @@ bool TextStartsWith(std::u16string_view text, std::u16string_view prefix) {
 
 size_t TextFind(std::u16string_view text, std::u16string_view needle) {
   if (needle.empty()) return 0;
-  if (IsAscii(text) && IsAscii(needle)) return Fold(text).find(Fold(needle));
+  if (IsAscii(text) && IsAscii(needle)) {
+    auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), AsciiEqual);
+    return it == text.end() ? std::u16string_view::npos : static_cast<size_t>(it - text.begin());
+  }
   FoldedText t = FoldWithOrigins(text);
   std::u16string n = Fold(needle);
   for (size_t pos = t.units.find(n); pos != std::u16string::npos; pos = t.units.find(n, pos + 1)) {
@@ -153,7 +157,10 @@ size_t TextFind(std::u16string_view text, std::u16string_view needle) {
 
 size_t TextFindLast(std::u16string_view text, std::u16string_view needle) {
   if (needle.empty()) return text.size();
-  if (IsAscii(text) && IsAscii(needle)) return Fold(text).rfind(Fold(needle));
+  if (IsAscii(text) && IsAscii(needle)) {
+    auto it = std::find_end(text.begin(), text.end(), needle.begin(), needle.end(), AsciiEqual);
+    return it == text.end() ? std::u16string_view::npos : static_cast<size_t>(it - text.begin());
+  }
   FoldedText t = FoldWithOrigins(text);
   std::u16string n = Fold(needle);
   for (size_t pos = t.units.rfind(n); pos != std::u16string::npos;
