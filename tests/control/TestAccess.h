@@ -71,11 +71,6 @@ class OPCItemBrowserTestAccess {
   static void UpdateParentNodesState(OPCItemBrowser& c, const widgets::Node& nod) {
     c.UpdateParentNodesState(nod);
   }
-  // The stored change sets, as the index getters see them.
-  static const platform::Variant& StoredDataToAdd(const OPCItemBrowser& c) { return c.DataToAdd; }
-  static const platform::Variant& StoredDataSelected(const OPCItemBrowser& c) {
-    return c.DataSelected;
-  }
   // ---- end of selection, pre-selection, change sets, pruning ----
 
   // ---- control shell: Browse, Terminate, lifecycle ----

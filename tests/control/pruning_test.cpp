@@ -1,0 +1,140 @@
+// Tests of the pruning of empty folders.
+#include <string>
+#include <vector>
+
+#include "control/ControlFixture.h"
+#include "control/TestAccess.h"
+
+namespace {
+
+using Access = OPCItemBrowserTestAccess;
+using widgets::Node;
+
+class PruningTest : public ControlFixture {
+ protected:
+  void SetUp() override {
+    ControlFixture::SetUp();
+    root = Access::MakeRoot(*ctl, u"Srv");
+  }
+
+  // A chain of folders "L1" / "L2" / ... below the node; returns the lowest.
+  Node Chain(Node top, int levels) {
+    for (int i = 1; i <= levels; ++i) {
+      top = Access::AddFolder(*ctl, top, u"L" + platform::FromUtf8(std::to_string(i)));
+    }
+    return top;
+  }
+  Node Item(const Node& parent, const std::u16string& id) {
+    return Access::AddItem(*ctl, parent, id, Info(id, id));
+  }
+
+  // The texts of all nodes in index order, joined by blanks.
+  std::string Texts() const {
+    std::string out;
+    for (Node node : ctl->tvw()) out += (out.empty() ? "" : " ") + platform::ToUtf8(node.text());
+    return out;
+  }
+
+  Node root;
+};
+
+TEST_F(PruningTest, FoldersOnTheWayToAnItemStayAndEmptyBranchesGo) {
+  Node a = Access::AddFolder(*ctl, root, u"A");
+  Access::AddFolder(*ctl, a, u"A1");
+  Node b = Access::AddFolder(*ctl, root, u"B");
+  Node b1 = Access::AddFolder(*ctl, b, u"B1");
+  Item(Chain(b1, 3), u"deep");
+  Access::AddFolder(*ctl, b, u"B2");
+  Item(root, u"top");
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv B B1 L1 L2 L3 deep top");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PruningTest, EachPassRemovesOnlyTheFoldersEmptyWhenItStarts) {
+  Node a = Access::AddFolder(*ctl, root, u"A");
+  Access::AddFolder(*ctl, a, u"A1");
+  Item(root, u"x");
+  Access::SetMaxPrunePass(*ctl, 0);
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv A x");
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv x");
+}
+
+TEST_F(PruningTest, TenPassesLeaveTheTopOfElevenEmptyLevels) {
+  Chain(root, 11);
+  Item(root, u"x");
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv L1 x");
+}
+
+TEST_F(PruningTest, ANamespaceWithoutAShownItemEndsWithTheRootAlone) {
+  Chain(root, 10);
+  Chain(Access::AddFolder(*ctl, root, u"B"), 4);
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv");
+}
+
+TEST_F(PruningTest, ItemsStayWhateverTheyHoldOrLookLike) {
+  Node item = Item(root, u"x");
+  ctl->tvw().add(item, widgets::Relationship::Child, u"under", u"imgOrdnerZu_0");
+  Item(Chain(root, 1), u"y");
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv x L1 y");  // "under" is an empty folder below an item: it goes
+}
+
+TEST_F(PruningTest, ARootWithoutChildrenIsDoneAtOnce) {
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(Texts(), "Srv");
+  EXPECT_EQ(Access::RemoveNodes(*ctl).count(), 0u);
+}
+
+TEST_F(PruningTest, TheNodesOfAPassAreCollectedInTheOrderFoundUnderTheirIndex) {
+  Node a = Access::AddFolder(*ctl, root, u"A");
+  Access::AddFolder(*ctl, root, u"B");
+  Access::AddFolder(*ctl, a, u"A1");
+  EXPECT_TRUE(Access::FillRemoveNodes(*ctl, root));
+  std::vector<std::string> found;
+  Access::RemoveNodes(*ctl).forEach([&](const platform::Variant& key, const Node& node) {
+    found.push_back(platform::ToUtf8(platform::FormatLiteral(key)) + " " +
+                    platform::ToUtf8(node.text()));
+  });
+  EXPECT_EQ(found, (std::vector<std::string>{"4& A1", "3& B"}));
+}
+
+// Indexes above 32767 are keys like any other: a 16-bit key would fail for every one of them.
+TEST_F(PruningTest, LargeTreesPruneBeyondTheSixteenBitIndexes) {
+  Node full = Access::AddFolder(*ctl, root, u"Full");
+  for (int i = 0; i < 40000; ++i) Item(full, u"i" + platform::FromUtf8(std::to_string(i)));
+  Chain(root, 2);
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ctl->tvw().count(), 40002);
+}
+
+TEST_F(PruningTest, AChainAHundredThousandLevelsDeepIsWalkedWithoutRecursion) {
+  Chain(root, 100000);
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(ctl->tvw().count(), 1 + 100000 - 10);
+  Item(ctl->tvw().item(ctl->tvw().count()), u"x");  // below the lowest folder left
+  EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
+  EXPECT_EQ(ctl->tvw().count(), 1 + 100000 - 10 + 1);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(PruningTest, AFailingWalkShowsTheDescriptionAlone) {
+  Node gone = Access::AddFolder(*ctl, root, u"A");
+  ctl->tvw().remove(gone.index());
+  EXPECT_FALSE(Access::FillRemoveNodes(*ctl, gone));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"FillRemoveNodes|Control has been deleted|OK"}));
+}
+
+TEST_F(PruningTest, WithoutARootPruningFailsWithTheDescriptionAlone) {
+  auto fresh = MakeControl();
+  EXPECT_FALSE(Access::RemoveAllEmptyNodes(*fresh));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "RemoveAllEmptyNodes|Object variable or With block variable not set|OK"}));
+}
+
+}  // namespace
