@@ -1,0 +1,154 @@
+// This file implements the character grid.
+#include "opcbrowse/Grid.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+
+#include "platform/Utf.h"
+
+namespace opcbrowse {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// What a character is drawn as: itself, U+FFFD for a control character, 0 for nothing.
+char32_t Shown(char32_t ch) {
+  if (u_charType(static_cast<UChar32>(ch)) == U_CONTROL_CHAR) return kReplacement;
+  return CharWidth(ch) == 0 ? 0 : ch;
+}
+
+}  // namespace
+
+int CharWidth(char32_t ch) {
+  auto c = static_cast<UChar32>(ch);
+  int8_t type = u_charType(c);
+  if (type == U_CONTROL_CHAR) return 1;  // drawn as U+FFFD
+  if (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR) return 0;
+  int eaw = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  return eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+std::u32string CodePoints(std::u16string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char16_t u = text[i];
+    if (U16_IS_LEAD(u) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+      out.push_back(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(u, text[i + 1])));
+      i += 2;
+    } else {
+      out.push_back(U16_IS_SURROGATE(u) ? kReplacement : u);
+      ++i;
+    }
+  }
+  return out;
+}
+
+int TextWidth(std::u16string_view text) {
+  int width = 0;
+  for (char32_t ch : CodePoints(text)) width += CharWidth(ch);
+  return width;
+}
+
+Grid::Grid(int cols, int rows)
+    : cols_(std::max(0, cols)), rows_(std::max(0, rows)), cells_(size_t(cols_) * rows_) {}
+
+Cell* Grid::cell(int col, int row) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return nullptr;
+  return &cells_[size_t(row) * cols_ + col];
+}
+
+int Grid::put(int col, int row, char32_t ch, uint8_t attr) {
+  char32_t shown = Shown(ch);
+  if (shown == 0) return col;
+  int width = CharWidth(shown);
+  if (width == 2 && col + 1 >= cols_) {
+    shown = U' ';
+    width = 1;
+  }
+  if (Cell* c = cell(col, row)) *c = Cell{shown, attr};
+  if (width == 2) {
+    if (Cell* c = cell(col + 1, row)) *c = Cell{0, attr};
+  }
+  return col + width;
+}
+
+int Grid::put(int col, int row, std::u16string_view text, uint8_t attr, int endCol) {
+  endCol = std::min(endCol, cols_);
+  for (char32_t ch : CodePoints(text)) {
+    if (col >= endCol) break;
+    char32_t shown = Shown(ch);
+    if (shown == 0) continue;
+    if (CharWidth(shown) == 2 && col + 1 >= endCol) shown = U' ';
+    col = put(col, row, shown, attr);
+  }
+  return col;
+}
+
+void Grid::fill(int col, int row, int width, char32_t ch, uint8_t attr) {
+  for (int i = 0; i < width; ++i) put(col + i, row, ch, attr);
+}
+
+void Grid::addAttr(int col, int row, int width, uint8_t attr) {
+  for (int i = 0; i < width; ++i) {
+    if (Cell* c = cell(col + i, row)) c->attr |= attr;
+  }
+}
+
+std::string Grid::text() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::u16string line;
+    for (int c = 0; c < cols_; ++c) {
+      char32_t ch = at(c, r).ch;
+      if (ch == 0) continue;
+      if (ch >= 0x10000) {
+        line.push_back(static_cast<char16_t>(U16_LEAD(ch)));
+        line.push_back(static_cast<char16_t>(U16_TRAIL(ch)));
+      } else {
+        line.push_back(static_cast<char16_t>(ch));
+      }
+    }
+    while (!line.empty() && line.back() == u' ') line.pop_back();
+    out += platform::ToUtf8(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::string Grid::attrText() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::string line;
+    for (int c = 0; c < cols_; ++c) {
+      switch (at(c, r).attr) {
+        case kPlain:
+          line.push_back('.');
+          break;
+        case kReverse:
+          line.push_back('r');
+          break;
+        case kDim:
+          line.push_back('d');
+          break;
+        case kBold:
+          line.push_back('b');
+          break;
+        case kReverse | kBold:
+          line.push_back('R');
+          break;
+        default:
+          line.push_back('*');
+          break;
+      }
+    }
+    while (!line.empty() && line.back() == '.') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace opcbrowse

@@ -1,0 +1,62 @@
+// A screen of character cells with attributes: what the terminal host draws, as plain data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace opcbrowse {
+
+// Cell attributes, combinable.
+enum Attr : uint8_t { kPlain = 0, kReverse = 1, kDim = 2, kBold = 4 };
+
+// One cell. A wide character fills two cells; the right one holds ch == 0.
+struct Cell {
+  char32_t ch = U' ';
+  uint8_t attr = kPlain;
+};
+
+class Grid {
+ public:
+  // A grid of blanks; negative sizes count as 0.
+  Grid(int cols, int rows);
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+  // REQUIRES: 0 <= col < cols(), 0 <= row < rows().
+  const Cell& at(int col, int row) const { return cells_[size_t(row) * cols_ + col]; }
+
+  // Writes text from col on, cut off before endCol (and the grid's edge); returns the column
+  // after the last cell written. Control characters show as U+FFFD, zero-width characters
+  // (combining marks, format characters) are left out, and a wide character that does not fit
+  // becomes a blank. Cells outside the grid are skipped.
+  int put(int col, int row, std::u16string_view text, uint8_t attr = kPlain, int endCol = 1 << 30);
+  int put(int col, int row, char32_t ch, uint8_t attr = kPlain);
+  void fill(int col, int row, int width, char32_t ch, uint8_t attr = kPlain);
+  // Adds attr to the cells of a run (inside the grid).
+  void addAttr(int col, int row, int width, uint8_t attr);
+
+  // The rows as UTF-8 lines without trailing blanks, each ended by "\n".
+  std::string text() const;
+  // One letter a cell: '.' plain, 'r' reverse, 'd' dim, 'b' bold, 'R' reverse and bold, '*' other
+  // combinations; trailing '.' cut, each row ended by "\n".
+  std::string attrText() const;
+
+ private:
+  Cell* cell(int col, int row);
+  int cols_;
+  int rows_;
+  std::vector<Cell> cells_;
+};
+
+// Cells a character takes on the terminal: 0, 1 or 2 (East Asian wide and full-width).
+int CharWidth(char32_t ch);
+
+// The code points of UTF-16 text; lone surrogates become U+FFFD.
+std::u32string CodePoints(std::u16string_view text);
+
+// Cells a text takes when put on a grid.
+int TextWidth(std::u16string_view text);
+
+}  // namespace opcbrowse

@@ -1,0 +1,140 @@
+// This file implements the command line of opcbrowse.
+#include "opcbrowse/Options.h"
+
+#include <utility>
+
+#include "opcbrowse/ItemFiles.h"
+#include "platform/ComError.h"
+#include "platform/Convert.h"
+#include "platform/Utf.h"
+
+namespace opcbrowse {
+
+namespace {
+
+[[noreturn]] void Usage(const std::string& what) {
+  throw platform::ComError(platform::err::kInvalidCall, platform::FromUtf8(what));
+}
+
+// Walks the arguments; options take their value as the next argument or after "=".
+class ArgReader {
+ public:
+  explicit ArgReader(const std::vector<std::string>& args) : args_(args) {}
+  bool done() const { return pos_ >= args_.size(); }
+  std::string next() { return args_[pos_++]; }
+  std::string value(const std::string& option, std::optional<std::string>& inline_value) {
+    if (inline_value) return *std::exchange(inline_value, std::nullopt);
+    if (done()) Usage(option + " needs a value");
+    return next();
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t pos_ = 0;
+};
+
+int16_t SeparatorOf(const std::string& text) {
+  try {
+    return platform::ToInt16(platform::Variant(platform::FromUtf8(text)));
+  } catch (const platform::ComError&) {
+    Usage("--separator needs a character code from -32768 to 32767, not \"" + text + "\"");
+  }
+}
+
+void CheckFileKind(const std::string& option, const std::string& file) {
+  try {
+    KindOf(file);
+  } catch (const platform::ComError& e) {
+    Usage(option + " " + platform::ToUtf8(e.description()));
+  }
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  if (!args.empty() && args[0] == "run") {
+    if (args.size() != 2) Usage("run needs exactly one script file (or - for standard input)");
+    o.runScript = true;
+    o.script = args[1];
+    return o;
+  }
+  ArgReader in(args);
+  while (!in.done()) {
+    std::string arg = in.next();
+    std::optional<std::string> inline_value;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      inline_value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+    }
+    auto value = [&] { return in.value(arg, inline_value); };
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--computer") {
+      o.computer = platform::FromUtf8(value());
+    } else if (arg == "--items") {
+      o.itemsFile = value();
+      CheckFileKind(arg, o.itemsFile);
+    } else if (arg == "--settings") {
+      o.settingsFile = value();
+    } else if (arg == "--save-settings") {
+      o.saveSettings = true;
+    } else if (arg == "--out") {
+      o.outFile = value();
+      CheckFileKind(arg, o.outFile);
+    } else if (arg == "--lang") {
+      std::string lang = value();
+      if (lang != "de" && lang != "en") Usage("--lang takes de or en, not \"" + lang + "\"");
+      o.language = lang == "en" ? 1033 : 1031;
+    } else if (arg == "--sorted") {
+      o.sorted = true;
+    } else if (arg == "--show-system") {
+      o.showSystem = true;
+    } else if (arg == "--system-prefix") {
+      o.systemPrefix = platform::FromUtf8(value());
+    } else if (arg == "--replace-names") {
+      o.replaceNames = true;
+    } else if (arg == "--compare") {
+      std::string field = value();
+      if (field != "id" && field != "name")
+        Usage("--compare takes id or name, not \"" + field + "\"");
+      o.compare = field == "name" ? 0 : 1;
+    } else if (arg == "--numeric") {
+      o.numeric = true;
+    } else if (arg == "--separator") {
+      o.separator = SeparatorOf(value());
+    } else if (arg.rfind("-", 0) == 0 && arg != "-") {
+      Usage("unknown option " + arg);
+    } else if (!o.progID) {
+      o.progID = platform::FromUtf8(arg);
+    } else {
+      Usage("more than one ProgID: " + arg);
+    }
+    if (inline_value) Usage(arg + " takes no value");
+  }
+  if (o.saveSettings && o.settingsFile.empty()) Usage("--save-settings needs --settings FILE");
+  return o;
+}
+
+std::string UsageText() {
+  return R"(usage: opcbrowse [PROGID] [options]     browse a server interactively
+       opcbrowse run SCRIPT|-              drive the control by a script
+
+options:
+  --computer NAME       the computer the server runs on (default: this one)
+  --items FILE          the host's item table (.csv or .json); its items come up ticked
+  --out FILE            write the change sets on exit (.csv or .json)
+  --settings FILE       read the control's settings from this property-bag file if it exists
+  --save-settings       write the settings to the --settings file on exit (F2 saves at once)
+  --lang de|en          the language of the texts (read as the Language setting)
+  --sorted              keep folder children sorted (Sorted)
+  --show-system         show system items (ShowSystemItems)
+  --system-prefix P     item IDs beginning with P are system items (SystemItemInitString)
+  --replace-names       sanitise item names (ReplaceItemName)
+  --compare id|name     identify items by ID or by name (CompareField)
+  --numeric             data types and access rights as numbers (TypeAccessNumeric)
+  --separator N         character code joining the levels of an item path (Separator)
+)";
+}
+
+}  // namespace opcbrowse

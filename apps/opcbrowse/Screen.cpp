@@ -1,0 +1,309 @@
+// This file implements the drawing of the screen and the layout of message boxes.
+#include "opcbrowse/Screen.h"
+
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "opcbrowse/CellGeometry.h"
+#include "opcbrowse/HostTexts.h"
+#include "opcbrowse/NodePicture.h"
+
+namespace opcbrowse {
+
+using platform::MsgButtons;
+using platform::MsgResult;
+
+namespace {
+
+// A cell index from a position, kept within what a screen can hold (0 for a position that is no
+// number), so that no geometry can make the conversion overflow.
+int CellIndex(double cells) {
+  if (std::isnan(cells)) return 0;
+  return static_cast<int>(std::clamp(cells, -1e6, 1e6));
+}
+
+}  // namespace
+
+int ColumnAt(float twips) { return CellIndex(std::ceil(double(twips) / kTwipsPerColumn - 0.5)); }
+int RowAt(float twips) { return CellIndex(std::ceil(double(twips) / kTwipsPerRow - 0.5)); }
+
+Extent ControlExtent(int cols, int rows) {
+  return Extent{float(std::max(0, cols)) * kTwipsPerColumn,
+                float(std::max(0, rows - 1)) * kTwipsPerRow};
+}
+
+Rect CellsOf(const widgets::Window& w) {
+  int col = ColumnAt(w.left()), row = RowAt(w.top());
+  int colEnd = ColumnAt(w.left() + w.width()), rowEnd = RowAt(w.top() + w.height());
+  return Rect{col, row, std::max(0, colEnd - col), std::max(0, rowEnd - row)};
+}
+
+namespace {
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  int col = std::max(a.col, b.col), row = std::max(a.row, b.row);
+  int colEnd = std::min(a.col + a.cols, b.col + b.cols);
+  int rowEnd = std::min(a.row + a.rows, b.row + b.rows);
+  return Rect{col, row, std::max(0, colEnd - col), std::max(0, rowEnd - row)};
+}
+
+void Blank(Grid& g, const Rect& r, uint8_t attr = kPlain) {
+  for (int row = r.row; row < r.row + r.rows; ++row) g.fill(r.col, row, r.cols, U' ', attr);
+}
+
+void Frame(Grid& g, const Rect& r, uint8_t attr) {
+  if (r.cols < 2 || r.rows < 2) return;
+  int right = r.col + r.cols - 1, bottom = r.row + r.rows - 1;
+  g.fill(r.col + 1, r.row, r.cols - 2, U'─', attr);
+  g.fill(r.col + 1, bottom, r.cols - 2, U'─', attr);
+  for (int row = r.row + 1; row < bottom; ++row) {
+    g.put(r.col, row, U'│', attr);
+    g.put(right, row, U'│', attr);
+  }
+  g.put(r.col, r.row, U'┌', attr);
+  g.put(right, r.row, U'┐', attr);
+  g.put(r.col, bottom, U'└', attr);
+  g.put(right, bottom, U'┘', attr);
+}
+
+// ---- the tree ----
+
+// What the indentation slots and the picture of one row hold; see CellGeometry.h.
+struct RowPainter {
+  const widgets::TreeView& tvw;
+  uint8_t attr;
+
+  // The line or button in a cell of the indentation, x twips from the tree's left edge.
+  char32_t IndentCell(const widgets::Row& row, const std::vector<char>& lines, float x) const {
+    int level = row.depth + tvw.lineStyle();
+    int slot = CellIndex(std::floor(x / widgets::kIndent));
+    float offset = x - float(slot) * widgets::kIndent;
+    float middle = widgets::kIndent / 2;
+    bool atMiddle = offset >= middle - kTwipsPerColumn / 2 && offset < middle + kTwipsPerColumn / 2;
+    bool rightOfMiddle = offset >= middle + kTwipsPerColumn / 2;
+    if (slot < level - 1) {
+      int depth = slot + 1 - tvw.lineStyle();
+      return atMiddle && depth >= 0 && depth < int(lines.size()) && lines[depth] ? U'│' : U' ';
+    }
+    if (rightOfMiddle) return U'─';
+    if (!atMiddle) return U' ';
+    if (row.hasChildren) return row.expanded ? U'-' : U'+';
+    bool up = row.hasPrevious || row.depth > 0;
+    if (up) return row.hasNext ? U'├' : U'└';
+    return row.hasNext ? U'┌' : U'─';
+  }
+
+  void Paint(Grid& g, int screenRow, const Rect& cells, const widgets::Row& row,
+             const std::vector<char>& lines) const {
+    PictureText pic = PictureOf(row.picture);
+    std::u16string picture = pic.box + u' ' + pic.mark;
+    picture.resize(size_t(widgets::kPictureWidth / kTwipsPerColumn), u' ');
+    float labelRight = row.labelLeft + row.labelWidth;
+    for (int col = cells.col; col < cells.col + cells.cols; ++col) {
+      float x = ColumnCenter(col) - tvw.left();
+      if (x < row.pictureLeft) {
+        g.put(col, screenRow, IndentCell(row, lines, x), attr);
+      } else if (x < row.labelLeft) {
+        auto j = static_cast<size_t>(CellIndex((x - row.pictureLeft) / kTwipsPerColumn));
+        g.put(col, screenRow, j < picture.size() ? picture[j] : u' ', attr);
+      } else if (x < labelRight) {
+        uint8_t labelAttr = attr | (row.selected ? kReverse : kPlain);
+        g.put(col, screenRow, row.text, labelAttr, cells.col + cells.cols);
+        return;  // the rest of the row stays blank
+      }
+    }
+  }
+};
+
+// For each depth above the first row, whether the node there has a next sibling (its line
+// passes down through this row).
+std::vector<char> AncestorLines(const widgets::Row& first) {
+  std::vector<char> lines(size_t(first.depth) + 1, 0);
+  widgets::Node up = first.node.parent();
+  for (int depth = first.depth - 1; depth >= 0 && !up.isNothing(); --depth) {
+    lines[depth] = !up.next().isNothing();
+    up = up.parent();
+  }
+  return lines;
+}
+
+void DrawTree(Grid& g, const widgets::TreeView& tvw, const Rect& clip) {
+  if (!tvw.visible()) return;
+  Rect cells = Intersect(CellsOf(tvw), clip);
+  uint8_t attr = tvw.enabled() ? kPlain : kDim;
+  Blank(g, cells, attr);
+  if (cells.rows == 0 || cells.cols == 0) return;
+  auto rowIndex = [&](int screenRow) {
+    return CellIndex(std::floor((RowCenter(screenRow) - tvw.top()) / kTwipsPerRow));
+  };
+  int first = rowIndex(cells.row);
+  int last = rowIndex(cells.row + cells.rows - 1);
+  std::vector<widgets::Row> rows = tvw.rows(tvw.topRow() + first, last - first + 1);
+  if (rows.empty()) return;
+  std::vector<char> lines = AncestorLines(rows.front());
+  RowPainter painter{tvw, attr};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const widgets::Row& row = rows[i];
+    lines.resize(size_t(row.depth) + 1);
+    painter.Paint(g, cells.row + int(i), cells, row, lines);
+    lines[row.depth] = row.hasNext;
+  }
+}
+
+// ---- the other child controls ----
+
+void DrawLabel(Grid& g, const widgets::Label& label, const Rect& clip) {
+  if (!label.visible()) return;
+  Rect cells = Intersect(CellsOf(label), clip);
+  Blank(g, cells);
+  if (cells.rows > 0) g.put(cells.col, cells.row, label.caption(), kPlain, cells.col + cells.cols);
+}
+
+void DrawProgress(Grid& g, const widgets::ProgressBar& bar, const Rect& clip) {
+  if (!bar.visible()) return;
+  Rect all = CellsOf(bar);
+  Rect cells = Intersect(all, clip);
+  double part = double(bar.value() - bar.min()) / double(bar.max() - bar.min());
+  int filled = static_cast<int>(std::lround(std::clamp(part, 0.0, 1.0) * all.cols));
+  for (int row = cells.row; row < cells.row + cells.rows; ++row) {
+    for (int col = cells.col; col < cells.col + cells.cols; ++col) {
+      g.put(col, row, col - all.col < filled ? U'█' : U'░');
+    }
+  }
+}
+
+void DrawTextBox(Grid& g, const widgets::TextBox& box, const Rect& clip) {
+  if (!box.visible()) return;
+  Rect all = CellsOf(box);
+  Rect cells = Intersect(all, clip);
+  Blank(g, cells);
+  if (all.rows >= 2 && all.cols >= 2 && cells.cols == all.cols && cells.rows == all.rows) {
+    Frame(g, all, kDim);
+    g.put(all.col + 1, all.row + 1, box.text(), kPlain, all.col + all.cols - 1);
+  } else if (cells.rows > 0) {
+    g.put(cells.col, cells.row, box.text(), kPlain, cells.col + cells.cols);
+  }
+}
+
+// ---- message boxes ----
+
+// Breaks one paragraph into lines of at most width cells, at blanks where it can.
+void Wrap(std::u16string_view text, int width, std::vector<std::u16string>& out) {
+  std::u16string line;
+  int lineWidth = 0;
+  auto flush = [&] {
+    out.push_back(line);
+    line.clear();
+    lineWidth = 0;
+  };
+  size_t pos = 0;
+  do {
+    size_t end = std::min(text.find(u' ', pos), text.size());
+    std::u16string_view word = text.substr(pos, end - pos);
+    if (!line.empty() && lineWidth + 1 + TextWidth(word) > width) flush();
+    if (!line.empty()) {
+      line += u' ';
+      ++lineWidth;
+    }
+    // A word longer than the line is broken between characters.
+    for (size_t i = 0; i < word.size();) {
+      size_t start = i;
+      UChar32 ch;
+      U16_NEXT(word.data(), i, word.size(), ch);
+      int w = CharWidth(static_cast<char32_t>(ch));
+      if (lineWidth + w > width && !line.empty()) flush();
+      line += word.substr(start, i - start);
+      lineWidth += w;
+    }
+    pos = end + 1;
+  } while (pos <= text.size());
+  flush();
+}
+
+std::vector<std::u16string> PromptLines(const std::u16string& prompt, int width) {
+  std::vector<std::u16string> lines;
+  size_t pos = 0;
+  while (true) {
+    size_t end = prompt.find_first_of(u"\r\n", pos);
+    std::u16string paragraph = prompt.substr(pos, end == std::u16string::npos ? end : end - pos);
+    std::replace(paragraph.begin(), paragraph.end(), u'\t', u' ');
+    Wrap(paragraph, width, lines);
+    if (end == std::u16string::npos) break;
+    pos = end + (prompt.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+    if (pos == prompt.size()) break;
+  }
+  return lines;
+}
+
+std::u16string ButtonCaption(MsgResult button, bool english) {
+  return u"[ " + ButtonText(button, english) + u" ]";
+}
+
+}  // namespace
+
+DialogLayout LayoutDialog(const MessageDialog& dialog, bool english, int cols, int rows) {
+  DialogLayout out;
+  std::vector<MsgResult> buttons = dialog.buttons == MsgButtons::YesNo
+                                       ? std::vector<MsgResult>{MsgResult::Yes, MsgResult::No}
+                                       : std::vector<MsgResult>{MsgResult::OK};
+  int buttonsWidth = -3;
+  for (MsgResult b : buttons) buttonsWidth += TextWidth(ButtonCaption(b, english)) + 3;
+  int maxText = std::max(1, std::min(cols - 6, 72));
+  out.lines = PromptLines(dialog.prompt, maxText);
+  int inner = std::max(buttonsWidth, TextWidth(dialog.title) + 2);
+  for (const auto& line : out.lines) inner = std::max(inner, TextWidth(line));
+  int width = std::min(cols, inner + 4);
+  int maxLines = std::max(0, rows - 4);
+  if (int(out.lines.size()) > maxLines) out.lines.resize(size_t(maxLines));
+  int height = std::min(rows, int(out.lines.size()) + 4);
+  out.frame = Rect{(cols - width) / 2, (rows - height) / 2, width, height};
+  int col = out.frame.col + (width - buttonsWidth) / 2;
+  int row = out.frame.row + height - 2;
+  for (MsgResult b : buttons) {
+    int w = TextWidth(ButtonCaption(b, english));
+    out.buttons.push_back({b, Rect{col, row, w, 1}});
+    col += w + 3;
+  }
+  return out;
+}
+
+namespace {
+
+void DrawDialog(Grid& g, const MessageDialog& dialog, bool english) {
+  DialogLayout layout = LayoutDialog(dialog, english, g.cols(), g.rows());
+  const Rect& f = layout.frame;
+  Blank(g, f);
+  Frame(g, f, kBold);
+  if (f.cols > 4) {
+    g.put(f.col + 2, f.row, u" " + dialog.title + u" ", kBold, f.col + f.cols - 1);
+  }
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    g.put(f.col + 2, f.row + 1 + int(i), layout.lines[i], kPlain, f.col + f.cols - 2);
+  }
+  for (const auto& [button, r] : layout.buttons) {
+    uint8_t attr = button == dialog.focus ? kReverse | kBold : kPlain;
+    g.put(r.col, r.row, ButtonCaption(button, english), attr, f.col + f.cols - 1);
+  }
+}
+
+}  // namespace
+
+Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows) {
+  Grid g(cols, rows);
+  int controlRows = rows >= 2 ? rows - 1 : rows;
+  Rect clip{0, 0, g.cols(), std::max(0, controlRows)};
+  DrawLabel(g, control.lblInfo(), clip);
+  DrawProgress(g, control.pgs(), clip);
+  DrawTree(g, control.tvw(), clip);
+  DrawTextBox(g, control.txt(), clip);
+  if (rows >= 2) {
+    g.fill(0, rows - 1, g.cols(), U' ', kReverse);
+    g.put(0, rows - 1, ui.status.empty() ? KeyHelp(ui.english) : ui.status, kReverse);
+  }
+  if (ui.dialog) DrawDialog(g, *ui.dialog, ui.english);
+  return g;
+}
+
+}  // namespace opcbrowse

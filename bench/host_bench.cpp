@@ -1,0 +1,85 @@
+// Responsiveness of the terminal browser on a namespace of 1,000,000 items: after Browse, a key
+// press (or a tick) and the redraw of a 100 x 30 screen.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "automation/SimulationServer.h"
+#include "control/OPCItemBrowser.h"
+#include "opcbrowse/Screen.h"
+#include "opcbrowse/TreeInput.h"
+#include "platform/RecordingHostSite.h"
+
+namespace {
+
+constexpr int kCols = 100;
+constexpr int kRows = 30;
+
+// 100 x 100 folders of 100 items each, read once and fully expanded (1,010,101 shown rows).
+struct MillionItems {
+  MillionItems() {
+    opcbrowse::Extent e = opcbrowse::ControlExtent(kCols, kRows);
+    control->SetExtent(e.width, e.height);
+    control->Initialize();
+    control->InitProperties();
+    control->put_OPCServerProgID(u"Sim.Gen.2.100.100");
+    control->put_DataStruct(platform::Variant());
+    control->Browse();
+    widgets::TreeView& t = control->tvw();
+    t.setSelectedItem(t.item(1));
+    t.keyDown(widgets::Key::Multiply);
+  }
+  platform::RecordingHostSite site;
+  std::unique_ptr<OPCItemBrowser> control =
+      std::make_unique<OPCItemBrowser>(site, automation::SimulationServerFactory());
+};
+
+MillionItems& Tree() {
+  static MillionItems tree;
+  return tree;
+}
+
+// One key, then the whole screen drawn; the key alternates with its opposite so that the
+// highlight stays in the middle of the million rows.
+void KeyAndRender(benchmark::State& state, opcbrowse::HostKey key, opcbrowse::HostKey back) {
+  OPCItemBrowser& c = *Tree().control;
+  widgets::TreeView& t = c.tvw();
+  t.setSelectedItem(t.rows(t.shownRowCount() / 2, 1).front().node);
+  opcbrowse::UiState ui;
+  bool forth = true;
+  for (auto _ : state) {
+    opcbrowse::PressKey(t, forth ? key : back);
+    forth = !forth;
+    benchmark::DoNotOptimize(opcbrowse::Render(c, ui, kCols, kRows));
+  }
+  state.counters["shown_rows"] = t.shownRowCount();
+}
+
+void BM_ArrowDownAndRedraw(benchmark::State& state) {
+  KeyAndRender(state, opcbrowse::HostKey::Down, opcbrowse::HostKey::Up);
+}
+void BM_PageDownAndRedraw(benchmark::State& state) {
+  KeyAndRender(state, opcbrowse::HostKey::PageDown, opcbrowse::HostKey::PageUp);
+}
+void BM_EndHomeAndRedraw(benchmark::State& state) {
+  KeyAndRender(state, opcbrowse::HostKey::End, opcbrowse::HostKey::Home);
+}
+
+// Space on an item: the toggle, the recomputed folders above it, Change, and the redraw.
+void BM_SpaceOnItemAndRedraw(benchmark::State& state) {
+  OPCItemBrowser& c = *Tree().control;
+  widgets::TreeView& t = c.tvw();
+  t.setSelectedItem(t.rows(t.shownRowCount() / 2, 1).front().node);
+  opcbrowse::UiState ui;
+  for (auto _ : state) {
+    opcbrowse::TypeCharacter(t, U' ');
+    benchmark::DoNotOptimize(opcbrowse::Render(c, ui, kCols, kRows));
+  }
+}
+
+BENCHMARK(BM_ArrowDownAndRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDownAndRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndHomeAndRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpaceOnItemAndRedraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A terminal for tests: a fixed size, inputs given in advance, every drawn screen kept.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "opcbrowse/Terminal.h"
+
+class FakeTerminal : public opcbrowse::Terminal {
+ public:
+  FakeTerminal(int cols, int rows) : cols_(cols), rows_(rows) {}
+
+  int cols() const override { return cols_; }
+  int rows() const override { return rows_; }
+  void draw(const opcbrowse::Grid& grid) override { frames.push_back(grid.text()); }
+  // Type-ahead is pending at once; the other inputs come only to a host that waits for one, as
+  // a user answers what the screen shows. Once they are gone a wait ends the input for good.
+  std::optional<opcbrowse::Input> poll(int timeoutMs) override {
+    std::deque<opcbrowse::Input>& queue = typeAhead.empty() && timeoutMs < 0 ? inputs : typeAhead;
+    if (queue.empty()) {
+      if (timeoutMs < 0) closed_ = true;
+      return std::nullopt;
+    }
+    opcbrowse::Input input = queue.front();
+    queue.pop_front();
+    return input;
+  }
+  bool closed() const override { return closed_; }
+  void discardTypeAhead() override { typeAhead.clear(); }
+  void pause(int milliseconds) override { pausedMs += milliseconds; }
+
+  void resize(int cols, int rows) {
+    cols_ = cols;
+    rows_ = rows;
+  }
+  void key(opcbrowse::HostKey k) { inputs.push_back(opcbrowse::Input::Key(k)); }
+  void type(char32_t c) { inputs.push_back(opcbrowse::Input::Char(c)); }
+  void click(int col, int row) {
+    opcbrowse::MouseInput m;
+    m.col = col;
+    m.row = row;
+    inputs.push_back(opcbrowse::Input::Mouse(m));
+    m.action = opcbrowse::MouseInput::Action::Release;
+    inputs.push_back(opcbrowse::Input::Mouse(m));
+  }
+
+  std::deque<opcbrowse::Input> typeAhead;
+  std::deque<opcbrowse::Input> inputs;
+  std::vector<std::string> frames;
+  int pausedMs = 0;
+
+ private:
+  int cols_;
+  int rows_;
+  bool closed_ = false;
+};

@@ -1,0 +1,310 @@
+// Host item tables and change sets as CSV and JSON files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AppsFixture.h"
+#include "opcbrowse/Csv.h"
+#include "opcbrowse/ItemFiles.h"
+#include "opcbrowse/TreeInput.h"
+#include "platform/ComError.h"
+#include "platform/Utf.h"
+#include "platform/VariantLiteral.h"
+
+namespace {
+
+using opcbrowse::ItemCells;
+using platform::ComError;
+using platform::Variant;
+
+std::string Lit(const Variant& v) { return platform::ToUtf8(platform::FormatLiteral(v)); }
+
+// The failure's number and description of running f, or "no failure".
+template <typename F>
+std::string FailureOf(F f) {
+  try {
+    f();
+  } catch (const ComError& e) {
+    return std::to_string(e.number()) + " " + platform::ToUtf8(e.description());
+  }
+  return "no failure";
+}
+
+std::filesystem::path TempFile(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "opcbrowse-files";
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
+TEST(CsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
+  auto records = opcbrowse::ParseCsv(
+      "\xEF\xBB\xBF"
+      "a,\"b,c\",\"d \"\"q\"\"\"\r\n\r\n\"multi\nline\",,\n last ,x,\"\"",
+      "f.csv");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].fields, (std::vector<std::string>{"a", "b,c", "d \"q\""}));
+  EXPECT_EQ(records[1].line, 3);
+  EXPECT_EQ(records[1].fields, (std::vector<std::string>{"multi\nline", "", ""}));
+  EXPECT_EQ(records[2].line, 5);
+  EXPECT_EQ(records[2].fields, (std::vector<std::string>{" last ", "x", ""}));
+}
+
+TEST(CsvTest, FieldsAreQuotedOnlyWhereNeeded) {
+  EXPECT_EQ(opcbrowse::CsvLine({"plain", "a,b", "say \"hi\"", "two\nlines", " pad", "ÿ"}),
+            "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\" pad\",ÿ\n");
+}
+
+TEST(CsvTest, FaultsNameTheSourceAndTheLine) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a\nb\"c", "f.csv:2: a quote inside an unquoted field"},
+           {"a\n\"b\"c", "f.csv:2: text after the closing quote of a field"},
+           {"a\n\n\"open\nstill", "f.csv:3: a quoted field is not closed"},
+           {"a\rb", "f.csv:1: a carriage return without line feed"},
+           {"ok\nok\n\xC3(", "f.csv:3: not valid UTF-8"},
+       }) {
+    EXPECT_EQ(FailureOf([&] { opcbrowse::ParseCsv(c.text, "f.csv"); }), "321 " + c.message);
+  }
+}
+
+constexpr char kHeader[] = "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n";
+
+TEST(ItemFilesTest, ACsvTableBecomesTheSixRowDataOfTexts) {
+  auto items = opcbrowse::ParseItemsCsv(
+      std::string(kHeader) + "A.B,AÿB,VT_R8,R,0,PLC1\n\"x,y\",n,VT_I4,R/W,3,\n", "t.csv");
+  EXPECT_EQ(Lit(opcbrowse::ItemTable(items)),
+            "Array(0 To 5, 0 To 1)[\"A.B\", \"AÿB\", \"VT_R8\", \"R\", \"0\", \"PLC1\", \"x,y\", "
+            "\"n\", \"VT_I4\", \"R/W\", \"3\", \"\"]");
+  EXPECT_EQ(Lit(opcbrowse::ItemTable({})), "Empty");
+}
+
+TEST(ItemFilesTest, BadCsvTablesAreClearFailures) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"",
+            "t.csv:1: the file is empty; expected the header "
+            "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath"},
+           {"ID,Name\n",
+            "t.csv:1: expected the header "
+            "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath (or "
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath)"},
+           {std::string(kHeader) + "a,b,c,d,e,f\n\na,b,c\n", "t.csv:4: expected 6 fields, found 3"},
+           {"Set," + std::string(kHeader) + "DataToLose,a,b,c,d,e,f\n",
+            "t.csv:2: unknown set \"DataToLose\""},
+       }) {
+    EXPECT_EQ(FailureOf([&] { opcbrowse::ParseItemsCsv(c.text, "t.csv"); }), "321 " + c.message);
+  }
+}
+
+TEST(ItemFilesTest, JsonItemsKeepTheirValueTypes) {
+  auto items = opcbrowse::ParseItemsJson(
+      R"([{"ItemID": "A", "Name": "a", "DataType": 5, "AccessRights": "R", "FieldSize": 0,
+           "AccessPath": null},
+          {"ItemID": "B", "FieldSize": 1.5, "DataType": true, "AccessRights": 4000000000}])",
+      "t.json");
+  EXPECT_EQ(Lit(opcbrowse::ItemTable(items)),
+            "Array(0 To 5, 0 To 1)[\"A\", \"a\", 5&, \"R\", 0&, Null, \"B\", \"\", True, "
+            "4e+09#, 1.5#, \"\"]");
+}
+
+TEST(ItemFilesTest, BadJsonTablesNameThePlaceAndTheFault) {
+  struct Case {
+    std::string text, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"[\n  {\"ItemID\": \"a\",}\n]", "t.json:2:18: syntax error while parsing object key "},
+           {"{\"items\": []}", "t.json: $.items: unknown key in a change-set file"},
+           {"{}", "t.json: $: expected an array of items"},
+           {"[1]", "t.json: $[0]: expected an item object"},
+           {"[{\"ItemID\": \"a\"}, {\"Nmae\": \"x\"}]",
+            "t.json: $[1]: unknown key \"Nmae\" (expected "
+            "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath)"},
+           {"[{\"ItemID\": [1]}]",
+            "t.json: $[0].ItemID: expected a text, a number, true, false or null"},
+           {"[{\"ItemID\": \"a\"}, {\"Name\": \"x\", \"Name\": \"y\"}]",
+            "t.json: $[1].Name: the key \"Name\" appears a second time"},
+           {std::string(10000, '[') + std::string(10000, ']'),
+            "t.json: $[0][0][0][0][0][0][0][0]: nested too deeply"},
+           {"[\"\xFF\"]", "t.json:1: not valid UTF-8"},
+       }) {
+    std::string failure = FailureOf([&] { opcbrowse::ParseItemsJson(c.text, "t.json"); });
+    EXPECT_EQ(failure.substr(0, c.message.size() + 4), "321 " + c.message) << failure;
+  }
+}
+
+TEST(ItemFilesTest, MissingFilesAndUnknownKindsAreFailures) {
+  EXPECT_EQ(FailureOf([] { opcbrowse::ReadItemTable(TempFile("none.csv")); }),
+            "53 File not found: " + TempFile("none.csv").string());
+  EXPECT_EQ(FailureOf([] { opcbrowse::KindOf("items.txt"); }),
+            "5 items.txt: the file name must end in .csv or .json");
+  EXPECT_EQ(FailureOf([] { opcbrowse::ReadItemTable(TempFile("")); }).substr(0, 3), "75 ");
+}
+
+class ChangeSetFileTest : public AppsFixture {
+ protected:
+  // The plant browsed with a host table: Level held as is, Mode held with other rights, a key
+  // the server does not have; then Alarm ticked and Level unticked by the user.
+  opcbrowse::ChangeSets Sets(int32_t compare = eItemID) {
+    control = MakeControl();
+    control->put_OPCServerProgID(u"Test.Plant");
+    control->put_SystemItemInitString(u"_");
+    control->put_CompareField(compare);
+    control->put_DataStruct(Variant());
+    std::string csv = std::string(kHeader) +
+                      "Tank.Level,TankÿLevel,VT_R8,R,0,PLC1\n"
+                      "Tank.Mode,TankÿMode,VT_I2,R,0,\n"
+                      "Pump.Name,PumpÿName,VT_BSTR,R/W,0,\n"
+                      "Gone,Gone,VT_R8,R,0,\n";
+    control->put_Data(opcbrowse::ItemTable(opcbrowse::ParseItemsCsv(csv, "host.csv")));
+    control->Browse();
+    widgets::TreeView& t = control->tvw();
+    widgets::Node tank = t.item(1).child();
+    for (widgets::Node n = tank.child(); !n.isNothing(); n = n.next()) {
+      if (n.text() == u"Alarm" || n.text() == u"Level") {
+        auto [x, y] = opcbrowse::PointOf(t, n, opcbrowse::NodePart::Box);
+        opcbrowse::Click(t, x, y);
+      }
+    }
+    return opcbrowse::ReadChangeSets(*control);
+  }
+  std::unique_ptr<OPCItemBrowser> control;
+};
+
+TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrder) {
+  EXPECT_EQ(opcbrowse::FormatChangeSetsCsv(Sets()),
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
+            "DataToAdd,Tank.Alarm,TankÿAlarm,VT_BOOL,R,0,\n"
+            "DataToChange,Tank.Mode,TankÿMode,VT_I2,R/W,0,\n"
+            "DataToRemove,Tank.Level,,,,,\n"
+            "DataSelected,Tank.Alarm,TankÿAlarm,VT_BOOL,R,0,\n"
+            "DataSelected,Tank.Mode,TankÿMode,VT_I2,R/W,0,\n"
+            "DataSelected,Pump.Name,PumpÿName,VT_BSTR,R/W,0,\n");
+}
+
+TEST_F(ChangeSetFileTest, KeysToRemoveStandInTheNameColumnWhenItemsAreKnownByName) {
+  std::string csv = opcbrowse::FormatChangeSetsCsv(Sets(eItemName));
+  EXPECT_NE(csv.find("DataToRemove,,TankÿLevel,,,,\n"), std::string::npos) << csv;
+}
+
+TEST_F(ChangeSetFileTest, JsonHoldsTheSetsWithTheirIndexLists) {
+  EXPECT_EQ(opcbrowse::FormatChangeSetsJson(Sets()), R"({
+  "CompareField": 1,
+  "DataToAdd": [
+    {
+      "ItemID": "Tank.Alarm",
+      "Name": "TankÿAlarm",
+      "DataType": "VT_BOOL",
+      "AccessRights": "R",
+      "FieldSize": 0,
+      "AccessPath": ""
+    }
+  ],
+  "DataToAddIndex": [
+    0
+  ],
+  "DataToChange": [
+    {
+      "ItemID": "Tank.Mode",
+      "Name": "TankÿMode",
+      "DataType": "VT_I2",
+      "AccessRights": "R/W",
+      "FieldSize": 0,
+      "AccessPath": ""
+    }
+  ],
+  "DataToChangeIndex": [
+    0
+  ],
+  "DataToRemove": [
+    "Tank.Level"
+  ],
+  "DataToRemoveIndex": [
+    0
+  ],
+  "DataSelected": [
+    {
+      "ItemID": "Tank.Alarm",
+      "Name": "TankÿAlarm",
+      "DataType": "VT_BOOL",
+      "AccessRights": "R",
+      "FieldSize": 0,
+      "AccessPath": ""
+    },
+    {
+      "ItemID": "Tank.Mode",
+      "Name": "TankÿMode",
+      "DataType": "VT_I2",
+      "AccessRights": "R/W",
+      "FieldSize": 0,
+      "AccessPath": ""
+    },
+    {
+      "ItemID": "Pump.Name",
+      "Name": "PumpÿName",
+      "DataType": "VT_BSTR",
+      "AccessRights": "R/W",
+      "FieldSize": 0,
+      "AccessPath": ""
+    }
+  ]
+}
+)");
+}
+
+TEST_F(ChangeSetFileTest, AChangeSetFileReadsBackAsTheSelectedItems) {
+  opcbrowse::ChangeSets sets = Sets();
+  for (const char* name : {"sets.csv", "sets.json"}) {
+    std::filesystem::path file = TempFile(name);
+    opcbrowse::WriteChangeSets(sets, file);
+    Variant table = opcbrowse::ReadItemTable(file);
+    ASSERT_TRUE(table.isArray()) << name;
+    EXPECT_EQ(table.asArray().bounds()[1].count, 3) << name;
+    EXPECT_EQ(Lit(table.asArray().at(1, 0)), "\"TankÿAlarm\"") << name;
+  }
+}
+
+TEST_F(ChangeSetFileTest, TheIndexListOrdersTheRowsByKey) {
+  AddServer(u"Test.Order", R"({"organization": "flat", "leaves": [
+      {"name": "b"}, {"name": "A"}, {"name": "c"}]})");
+  control = MakeControl();
+  control->put_OPCServerProgID(u"Test.Order");
+  control->put_SystemItemInitString(u"_");
+  control->put_DataStruct(Variant());
+  control->Browse();
+  auto [x, y] =
+      opcbrowse::PointOf(control->tvw(), control->tvw().item(1), opcbrowse::NodePart::Box);
+  opcbrowse::Click(control->tvw(), x, y);
+  std::string csv = opcbrowse::FormatChangeSetsCsv(opcbrowse::ReadChangeSets(*control));
+  EXPECT_EQ(csv.substr(0, csv.find("DataSelected")),
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
+            "DataToAdd,A,A,VT_BSTR,R/W,0,\n"
+            "DataToAdd,b,b,VT_BSTR,R/W,0,\n"
+            "DataToAdd,c,c,VT_BSTR,R/W,0,\n");
+}
+
+TEST(AtomicWriteTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
+  std::filesystem::path dir = TempFile("atomic");
+  std::filesystem::remove_all(dir);
+  std::filesystem::path file = dir / "deeper" / "out.csv";
+  opcbrowse::WriteFileAtomically(file, "first\n");
+  std::filesystem::create_directories(dir / "blocked.csv");
+  EXPECT_EQ(
+      FailureOf([&] { opcbrowse::WriteFileAtomically(dir / "blocked.csv", "x"); }).substr(0, 3),
+      "75 ");
+  opcbrowse::WriteFileAtomically(file, "second\n");
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "second\n");
+  int files = 0;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The command line of opcbrowse.
+#include "opcbrowse/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ComError.h"
+#include "platform/Utf.h"
+
+namespace {
+
+using opcbrowse::Options;
+using opcbrowse::ParseOptions;
+
+TEST(OptionsTest, EveryOptionReachesItsField) {
+  Options o = ParseOptions(
+      {"Sim.Demo.1",      "--computer",      "plc7",   "--items=a.csv",   "--settings", "s.txt",
+       "--save-settings", "--out",           "o.json", "--lang",          "en",         "--sorted",
+       "--show-system",   "--system-prefix", "_",      "--replace-names", "--compare",  "name",
+       "--numeric",       "--separator",     "&H2E"});
+  EXPECT_EQ(*o.progID, u"Sim.Demo.1");
+  EXPECT_EQ(*o.computer, u"plc7");
+  EXPECT_EQ(o.itemsFile, "a.csv");
+  EXPECT_EQ(o.settingsFile, "s.txt");
+  EXPECT_TRUE(o.saveSettings);
+  EXPECT_EQ(o.outFile, "o.json");
+  EXPECT_EQ(*o.language, 1033);
+  EXPECT_TRUE(o.sorted && o.showSystem && o.replaceNames && o.numeric);
+  EXPECT_EQ(*o.systemPrefix, u"_");
+  EXPECT_EQ(*o.compare, 0);
+  EXPECT_EQ(*o.separator, 46);
+  EXPECT_FALSE(o.runScript);
+}
+
+TEST(OptionsTest, RunTakesOneScript) {
+  Options o = ParseOptions({"run", "-"});
+  EXPECT_TRUE(o.runScript);
+  EXPECT_EQ(o.script, "-");
+}
+
+TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"run"}, "run needs exactly one script file (or - for standard input)"},
+           {{"--items"}, "--items needs a value"},
+           {{"--items", "x.txt"}, "--items x.txt: the file name must end in .csv or .json"},
+           {{"--lang", "fr"}, "--lang takes de or en, not \"fr\""},
+           {{"--compare", "path"}, "--compare takes id or name, not \"path\""},
+           {{"--separator", "70000"},
+            "--separator needs a character code from -32768 to 32767, not \"70000\""},
+           {{"--sorted=yes"}, "--sorted takes no value"},
+           {{"--frob"}, "unknown option --frob"},
+           {{"A", "B"}, "more than one ProgID: B"},
+           {{"--save-settings"}, "--save-settings needs --settings FILE"},
+       }) {
+    try {
+      ParseOptions(c.args);
+      ADD_FAILURE() << c.message;
+    } catch (const platform::ComError& e) {
+      EXPECT_EQ(platform::ToUtf8(e.description()), c.message);
+    }
+  }
+}
+
+}  // namespace

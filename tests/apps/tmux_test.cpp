@@ -1,0 +1,196 @@
+// End-to-end tests: the built opcbrowse in a tmux pane, driven by keys and mouse sequences.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/Utf.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One tmux server of the test's own (its socket in the test's folder), with one session running
+// a command.
+class Tmux {
+ public:
+  explicit Tmux(std::filesystem::path socket) : socket_(std::move(socket)) {}
+  ~Tmux() {
+    Run("kill-server");
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);
+  }
+
+  static bool Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+  // Runs opcbrowse with the arguments in a pane of 100 x 30 cells; the pane stays after it ends
+  // and shows "[exit <status>]".
+  void start(const std::string& args, const std::string& env = "") {
+    std::string command = "cd " + Quote(OIB_SOURCE_DIR) + " && env LC_ALL=C.UTF-8 TERM=screen " +
+                          env + " " + Quote(OPCBROWSE_EXE) + " " + args +
+                          "; echo \"[exit $?]\"; sleep 600";
+    Run("new-session -d -s t -x 100 -y 30 " + Quote(command));
+  }
+  void keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  // A left click on the cell (0-based), as a terminal of the pane's type ("screen") reports it:
+  // ESC [ M, then the button (0 press, 3 release), column and row, each plus 32, from 1.
+  void click(int col, int row) {
+    std::string at{char(33 + col), char(33 + row)};
+    Run("send-keys -t t -l " + Quote("\x1b[M " + at));
+    Run("send-keys -t t -l " + Quote("\x1b[M#" + at));
+  }
+  std::string capture() {
+    std::string out;
+    std::string command =
+        "tmux -S " + Quote(socket_.string()) + " capture-pane -p -t t 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+  }
+  // Waits until the pane shows the text; the last capture is kept in screen.
+  bool waitFor(const std::string& text, int timeoutMs = 15000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      screen = capture();
+      if (screen.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The cell (column, row) where the text begins on the screen, or (-1, -1).
+  std::pair<int, int> find(const std::string& text) const {
+    int row = 0;
+    for (size_t pos = 0; pos < screen.size(); ++row) {
+      size_t end = screen.find('\n', pos);
+      std::string line = screen.substr(pos, end - pos);
+      size_t at = line.find(text);
+      if (at != std::string::npos) {
+        return {int(platform::FromUtf8(line.substr(0, at)).size()), row};
+      }
+      if (end == std::string::npos) break;
+      pos = end + 1;
+    }
+    return {-1, -1};
+  }
+
+  std::string screen;
+
+ private:
+  void Run(const std::string& args) {
+    std::system(("tmux -S " + Quote(socket_.string()) + " " + args + " >/dev/null 2>&1").c_str());
+  }
+  std::filesystem::path socket_;
+};
+
+class TmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("opcbrowse-tmux-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
+  void AddServer(const std::string& progID, const std::string& json) {
+    std::ofstream(dir / (progID + ".json")) << json;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(TmuxTest, TheDemoComesUpTickedSpaceAndClickTickAndQuittingWritesTheFile) {
+  std::filesystem::path out = dir / "changes.csv";
+  std::filesystem::remove(out);
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Demo.1 --items data/hosts/demo-items.csv --out " + Quote(out.string()));
+  ASSERT_TRUE(tmux.waitFor("[~] ▾   Sim.Demo.1")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("[~] ▸   Area 1"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("[x] Str Plant Name"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("F10: Ende"), std::string::npos) << tmux.screen;
+
+  tmux.keys("End Space");
+  ASSERT_TRUE(tmux.waitFor("[x] I4  Lower Bound One")) << tmux.screen;
+
+  auto [col, row] = tmux.find("[ ] I2  Shift");
+  ASSERT_GE(col, 0) << tmux.screen;
+  tmux.click(col + 1, row);
+  ASSERT_TRUE(tmux.waitFor("[x] I2  Shift")) << tmux.screen;
+  auto [labelCol, labelRow] = tmux.find("Recipe");
+  tmux.click(labelCol + 2, labelRow);  // the label only highlights
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("opcbrowse: 2 hinzufügen, 1 ändern, 0 entfernen, 13 ausgewählt"),
+            std::string::npos)
+      << tmux.screen;
+  std::string csv = ReadText(out);
+  EXPECT_EQ(csv.substr(0, csv.find("DataSelected")),
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
+            "DataToAdd,Lower Bound One,Lower Bound One,VT_I4,R,4,\n"
+            "DataToAdd,Shift,Shift,VT_I2,R/W,0,\n"
+            "DataToChange,Area 1.Unit.A.Tank01.Mode,Area 1ÿUnit.AÿTank01ÿMode,VT_I2,R/W,0,\n");
+}
+
+TEST_F(TmuxTest, TheDisplayShowsWhileBrowseWaitsAndTheQuestionIsAnsweredWithEnter) {
+  AddServer("Sim.Slow.1", R"({"states": [{"state": 4, "times": 30}, 1],
+                             "leaves": [{"name": "Ready", "type": 11}]})");
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Slow.1 --lang en", "OIB_SERVER_DIR=" + Quote(dir.string()));
+  ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
+  auto [infoCol, infoRow] = tmux.find("Items are reading...");
+  EXPECT_EQ(infoCol, 0);
+  EXPECT_EQ(infoRow, 27) << tmux.screen;  // above the progress bar and the key help
+  EXPECT_NE(tmux.screen.find("\n░░░░░░░░░░"), std::string::npos) << tmux.screen;
+  EXPECT_EQ(tmux.screen.rfind("┌──", 0), 0u) << tmux.screen;  // the empty box over the tree
+  ASSERT_TRUE(tmux.waitFor("Do you realy want try again?)")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("[ Yes ]   [ No ]"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("Items are reading..."), std::string::npos) << tmux.screen;
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("[ ] T/F Ready")) << tmux.screen;
+  EXPECT_EQ(tmux.screen.find("Items are reading..."), std::string::npos) << tmux.screen;
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("opcbrowse: 0 to add, 0 to change, 0 to remove, 0 selected"),
+            std::string::npos)
+      << tmux.screen;
+}
+
+TEST_F(TmuxTest, AClickOnNoEndsTheWaitAndTheDisplayStaysWithItsText) {
+  AddServer("Sim.Stuck.1", R"({"states": [4], "leaves": [{"name": "Never"}]})");
+  std::filesystem::path out = dir / "stuck.json";
+  std::filesystem::remove(out);
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Stuck.1 --out " + Quote(out.string()), "OIB_SERVER_DIR=" + Quote(dir.string()));
+  ASSERT_TRUE(tmux.waitFor("[ Nein ]")) << tmux.screen;
+  auto [col, row] = tmux.find("[ Nein ]");
+  tmux.click(col + 2, row);
+  ASSERT_TRUE(tmux.waitFor("Items werden gelesen...")) << tmux.screen;
+  for (int i = 0; i < 20 && tmux.screen.find("[ Nein ]") != std::string::npos; ++i) {
+    tmux.waitFor("Items werden gelesen...", 100);
+  }
+  EXPECT_EQ(tmux.screen.find("[ Nein ]"), std::string::npos) << tmux.screen;
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_NE(ReadText(out).find("\"DataSelected\": []"), std::string::npos) << ReadText(out);
+}
+
+}  // namespace
