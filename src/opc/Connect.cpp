@@ -1,4 +1,4 @@
-// This file implements the connection to the OPC oServer.
+// This file implements the connection to the OPC server.
 #include <cstdint>
 #include <memory>
 #include <optional>
