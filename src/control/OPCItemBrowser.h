@@ -228,7 +228,7 @@ class OPCItemBrowser : private widgets::TreeEvents {
   platform::Variant IndexList(const platform::Variant& vSet, bool bList);
   /// @}
 
-  /// \name Name sanitising. Implementation is in exchange/ReplaceSpecialChars.cpp.
+  /// \name Name sanitising. Implementation is in exchange/NameSanitising.cpp.
   /// @{
   static std::u16string ReplaceSpecialChars(const std::u16string& sName);
   /// @}
