@@ -72,8 +72,11 @@ TEST_F(ReadTest, FlatNamespacePutsEveryLeafBelowTheRoot) {
   EXPECT_EQ(Access::MaxPrunePass(*ctl), 9);
   EXPECT_EQ(ItemNode(u"Dev.A").text(), u"A");
   EXPECT_EQ(Access::ItemNodes(*ctl).count(), 3u);
-  for (widgets::Node node : ctl->tvw())
-    if (node.tag()) EXPECT_EQ(node.selectedImage(), node.image());
+  for (widgets::Node node : ctl->tvw()) {
+    if (node.tag()) {
+      EXPECT_EQ(node.selectedImage(), node.image());
+    }
+  }
   EXPECT_THAT(Boxes(), IsEmpty());
 }
 
