@@ -134,14 +134,24 @@ class Line {
   size_t pos_ = 0;
 };
 
-// The recording site, printing every message box and Change event as it happens.
+// The recording site, printing every message box and Change event as it happens. Yes/No boxes
+// take the script's answers, then the default Yes; a script that has stopped answering a wait
+// that goes on is stopped rather than left to loop for ever.
 class ScriptSite : public platform::RecordingHostSite {
  public:
+  // Yes/No boxes in a row that the script leaves to the default before it is stopped.
+  static constexpr int kMaxDefaultAnswers = 100;
+
   explicit ScriptSite(std::ostream& out) : out_(out) {
     onChange([this] { out_ << "change\n" << std::flush; });
   }
+  void queueScripted(platform::MsgResult answer) {
+    queueAnswer(answer);
+    ++scripted_;
+  }
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override {
+    if (buttons == platform::MsgButtons::YesNo) countAnswer();
     platform::MsgResult answer = RecordingHostSite::messageBox(prompt, buttons, title);
     out_ << "box " << Literal(title) << " " << Literal(prompt) << " "
          << (buttons == platform::MsgButtons::OK ? "OK" : "YesNo") << " -> "
@@ -154,7 +164,19 @@ class ScriptSite : public platform::RecordingHostSite {
   }
 
  private:
+  void countAnswer() {
+    if (scripted_ > 0) {
+      --scripted_;
+      defaulted_ = 0;
+    } else if (++defaulted_ > kMaxDefaultAnswers) {
+      Stop(std::to_string(kMaxDefaultAnswers) +
+           " Yes/No boxes in a row were answered Yes by default; answer them with \"answer\"");
+    }
+  }
+
   std::ostream& out_;
+  int scripted_ = 0;
+  int defaulted_ = 0;
 };
 
 // A key of a script: one without character, one of the tree's own, or characters to type.
@@ -396,7 +418,7 @@ class ScriptHost {
       }
     }
     if (answers.empty()) Stop("answer takes yes or no");
-    for (auto a : answers) site_.queueAnswer(a);
+    for (auto a : answers) site_.queueScripted(a);
   }
 
   void click(Line& line) {

@@ -162,6 +162,22 @@ TEST_F(ScriptTest, MessageBoxesArePrintedWithTitlePromptButtonsAndAnswer) {
                 "Browse -> 0&\n");
 }
 
+TEST_F(ScriptTest, AWaitThatTheScriptStopsAnsweringStopsTheScript) {
+  AddServer(u"Test.Stuck", R"({"states": [4], "leaves": [{"name": "x"}]})");
+  Result r = Run("new\nset OPCServerProgID = \"Test.Stuck\"\nanswer yes\ncall Browse\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "test.txt:4: 100 Yes/No boxes in a row were answered Yes by default; answer them "
+            "with \"answer\"\n");
+  // The scripted answer, then the defaults up to the limit.
+  size_t boxes = 0;
+  for (size_t at = r.out.find("YesNo -> Yes"); at != std::string::npos;
+       at = r.out.find("YesNo -> Yes", at + 1)) {
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 101u);
+}
+
 TEST_F(ScriptTest, NewLoadAndSaveRunTheLifecycleThroughTheBagOrAFile) {
   std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "script.settings";
   std::filesystem::remove(file);
