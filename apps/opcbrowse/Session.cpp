@@ -90,7 +90,13 @@ int Session::run(Terminal& terminal) {
       command = terminal.closed() ? Command::Quit : Command::None;
       continue;
     }
-    command = host.handle(*input);
+    try {
+      command = host.handle(*input);
+    } catch (const ComError& e) {
+      // A failure of the control's event handlers ends that event, not the session and its work.
+      host.ui().status = platform::FromUtf8(Failure(e));
+      command = Command::None;
+    }
     if (command == Command::Browse) command = browse(host, control);
     if (command == Command::Save) command = saveNow(host, control);
   }
