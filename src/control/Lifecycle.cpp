@@ -2,62 +2,41 @@
 #include <array>
 #include <string_view>
 
+#include "control/Dispatch.h"
 #include "control/OPCItemBrowser.h"
-#include "platform/Convert.h"
 #include "resources/MXResource.h"
 
 namespace {
 
 using platform::Variant;
 
-// One persisted property: its key, its default as a value of its type in the bag, and the
-// accessors that read it as that type and store a bag value converted to the property's type.
+// One persisted property: its key, which is also its interface name, and its default as a value
+// of its type in the bag. The interface's accessors read and write it with the automation
+// conversions (see control/Dispatch.h).
 struct Persisted {
   std::u16string_view key;
   Variant defaultValue;
-  Variant (*get)(const OPCItemBrowser&);
-  void (*put)(OPCItemBrowser&, const Variant&);
 };
-
-using C = const OPCItemBrowser&;
-using M = OPCItemBrowser&;
-using V = const Variant&;
-
-Variant Boolean(VARIANT_BOOL b) { return Variant::Bool(b != VARIANT_FALSE); }
-VARIANT_BOOL ToBoolean(const Variant& v) {
-  return platform::ToBool(v) ? VARIANT_TRUE : VARIANT_FALSE;
-}
 
 // In the order of reading and writing.
 const std::array<Persisted, 10>& PersistedProperties() {
   static const std::array<Persisted, 10> kRows = {{
-      {u"OPCServerProgID", Variant(u""), [](C c) { return Variant(c.get_OPCServerProgID()); },
-       [](M c, V v) { c.put_OPCServerProgID(platform::ToText(v)); }},
-      {u"ComputerName", Variant(u""), [](C c) { return Variant(c.get_ComputerName()); },
-       [](M c, V v) { c.put_ComputerName(platform::ToText(v)); }},
-      {u"Separator", Variant::Int16(255), [](C c) { return Variant::Int16(c.get_Separator()); },
-       [](M c, V v) { c.put_Separator(platform::ToInt16(v)); }},
-      {u"CompareField", Variant::Int32(eItemID),
-       [](C c) { return Variant::Int32(c.get_CompareField()); },
-       [](M c, V v) { c.put_CompareField(platform::ToInt32(v)); }},
-      {u"ShowSystemItems", Variant::Bool(false),
-       [](C c) { return Boolean(c.get_ShowSystemItems()); },
-       [](M c, V v) { c.put_ShowSystemItems(ToBoolean(v)); }},
-      {u"SystemItemInitString", Variant(u""),
-       [](C c) { return Variant(c.get_SystemItemInitString()); },
-       [](M c, V v) { c.put_SystemItemInitString(platform::ToText(v)); }},
-      {u"ReplaceItemName", Variant::Bool(false),
-       [](C c) { return Boolean(c.get_ReplaceItemName()); },
-       [](M c, V v) { c.put_ReplaceItemName(ToBoolean(v)); }},
-      {u"Language", Variant::Int32(eLGerman), [](C c) { return Variant::Int32(c.get_Language()); },
-       [](M c, V v) { c.put_Language(platform::ToInt32(v)); }},
-      {u"Sorted", Variant::Bool(false), [](C c) { return Boolean(c.get_Sorted()); },
-       [](M c, V v) { c.put_Sorted(ToBoolean(v)); }},
-      {u"TypeAccessNumeric", Variant::Bool(false),
-       [](C c) { return Boolean(c.get_TypeAccessNumeric()); },
-       [](M c, V v) { c.put_TypeAccessNumeric(ToBoolean(v)); }},
+      {u"OPCServerProgID", Variant(u"")},
+      {u"ComputerName", Variant(u"")},
+      {u"Separator", Variant::Int16(255)},
+      {u"CompareField", Variant::Int32(eItemID)},
+      {u"ShowSystemItems", Variant::Bool(false)},
+      {u"SystemItemInitString", Variant(u"")},
+      {u"ReplaceItemName", Variant::Bool(false)},
+      {u"Language", Variant::Int32(eLGerman)},
+      {u"Sorted", Variant::Bool(false)},
+      {u"TypeAccessNumeric", Variant::Bool(false)},
   }};
   return kRows;
+}
+
+void Put(OPCItemBrowser& control, std::u16string_view key, const Variant& value) {
+  dispatch::Invoke(control, key, dispatch::DispatchKind::Put, std::span<const Variant>(&value, 1));
 }
 
 }  // namespace
@@ -69,13 +48,13 @@ void OPCItemBrowser::Initialize() {
 
 // The text language stays as the thread's text module has it.
 void OPCItemBrowser::InitProperties() {
-  for (const Persisted& row : PersistedProperties()) row.put(*this, row.defaultValue);
+  for (const Persisted& row : PersistedProperties()) Put(*this, row.key, row.defaultValue);
 }
 
 // A failure leaves the properties read so far as read and the language unchosen.
 void OPCItemBrowser::ReadProperties(platform::PropertyBag& bag) {
   for (const Persisted& row : PersistedProperties()) {
-    row.put(*this, bag.read(std::u16string(row.key), row.defaultValue));
+    Put(*this, row.key, bag.read(std::u16string(row.key), row.defaultValue));
   }
   MXResource::lTextLCID() = (Language == eLEnglish || Language == eLGerman) ? Language : eLGerman;
   MXResource::SelectLanguage();
@@ -83,7 +62,8 @@ void OPCItemBrowser::ReadProperties(platform::PropertyBag& bag) {
 
 void OPCItemBrowser::WriteProperties(platform::PropertyBag& bag) {
   for (const Persisted& row : PersistedProperties()) {
-    bag.write(std::u16string(row.key), row.get(*this), row.defaultValue);
+    bag.write(std::u16string(row.key),
+              dispatch::Invoke(*this, row.key, dispatch::DispatchKind::Get), row.defaultValue);
   }
 }
 
