@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "control/OPCItemBrowser.h"
 #include "platform/ComError.h"
 
 namespace opcbrowse {
@@ -12,9 +13,6 @@ namespace opcbrowse {
 using widgets::Key;
 
 namespace {
-
-// The toggle zone is the first 210 twips of the picture.
-constexpr float kToggleZone = 210;
 
 void TypeUnits(widgets::TreeView& tvw, char32_t ch) {
   if (ch >= 0x10000) {
@@ -84,9 +82,9 @@ std::pair<float, float> PointOf(widgets::TreeView& tvw, const widgets::Node& nod
   float y = (float(row - tvw.topRow()) + 0.5f) * widgets::kRowHeight;
   switch (part) {
     case NodePart::Box:
-      return {shown.pictureLeft + kToggleZone / 2, y};
+      return {shown.pictureLeft + OPCItemBrowser::kToggleZone / 2, y};
     case NodePart::Picture:
-      return {shown.pictureLeft + (kToggleZone + widgets::kPictureWidth) / 2, y};
+      return {shown.pictureLeft + (OPCItemBrowser::kToggleZone + widgets::kPictureWidth) / 2, y};
     default:
       return {shown.labelLeft + shown.labelWidth / 2, y};
   }

@@ -102,6 +102,9 @@ class OPCItemBrowser : private widgets::TreeEvents {
   platform::Variant get_DataToRemoveIndex();
   /// @}
 
+  // The leftmost twips of a node's picture where a click toggles the node: its check box.
+  static constexpr float kToggleZone = 210;
+
   /// \name Child controls, for hosts that draw the control and deliver the user's input.
   /// @{
   widgets::TreeView& tvw() { return tvw_; }

@@ -9,9 +9,7 @@ using widgets::Node;
 
 namespace {
 
-// The width of the check box at the left of a node's picture, in twips.
-constexpr float kToggleZone = 210;
-constexpr int16_t kSpace = 32;
+constexpr int16_t kSpace = 32;  // KeyAscii of the space key
 
 bool IsSetState(char16_t s) { return s == u'0' || s == u'1'; }
 
