@@ -1,19 +1,16 @@
 // This file implements the host item table and change-set files.
 #include "opcbrowse/ItemFiles.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "opcbrowse/Csv.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
+#include "platform/FileText.h"
 #include "platform/Utf.h"
 
 namespace opcbrowse {
@@ -332,7 +329,7 @@ std::vector<ItemCells> ParseItemsJson(std::string_view text, const std::string& 
 }
 
 Variant ReadItemTable(const std::filesystem::path& file) {
-  std::string text = ReadFileText(file);
+  std::string text = platform::ReadFileBytes(file);
   if (KindOf(file) == FileKind::Json) return ItemTable(ParseItemsJson(text, file.string()));
   return ItemTable(ParseItemsCsv(text, file.string()));
 }
@@ -400,50 +397,14 @@ void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file) 
                                                            : FormatChangeSetsCsv(sets));
 }
 
-std::string ReadFileText(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    if (!std::filesystem::exists(file, ec)) {
-      throw ComError(platform::err::kFileNotFound, FromUtf8("File not found: " + file.string()));
-    }
-    throw ComError(platform::err::kFileAccess,
-                   FromUtf8("Path/File access error: " + file.string()));
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in || in.bad()) {
-    throw ComError(platform::err::kFileAccess,
-                   FromUtf8("Path/File access error: " + file.string()));
-  }
-  return text.str();
-}
-
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
-  auto failure = [&](const std::string& why) {
-    return ComError(platform::err::kFileAccess,
-                    FromUtf8("Path/File access error: " + file.string() + " (" + why + ")"));
-  };
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) throw failure(ec.message());
-  std::filesystem::path temp = file;
-  temp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      throw failure("cannot write");
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
   if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw failure(ec.message());
+    throw ComError(platform::err::kFileAccess, FromUtf8("Path/File access error: " + file.string() +
+                                                        " (" + ec.message() + ")"));
   }
+  platform::WriteFileReplacing(file, text);
 }
 
 }  // namespace opcbrowse

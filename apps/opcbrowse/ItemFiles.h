@@ -61,10 +61,8 @@ std::string FormatChangeSetsJson(const ChangeSets& sets);
 // Writes the sets in the form the extension names, all at once (see WriteFileAtomically).
 void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file);
 
-// The file's bytes; a missing file is failure 53, an unreadable one 75, naming the file.
-std::string ReadFileText(const std::filesystem::path& file);
-// Writes the text to a new file beside the target, then renames it over the target, so that a
-// failure leaves no partial file; the target's folder is created when missing (failure 75).
+// Writes the text as platform::WriteFileReplacing does, after creating the target's folder when
+// it is missing (failure 75).
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace opcbrowse

@@ -1,11 +1,8 @@
 // This file implements the property bags in memory and in a text file.
 #include "platform/PropertyBag.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 #include "platform/ComError.h"
+#include "platform/FileText.h"
 #include "platform/Utf.h"
 #include "platform/VariantLiteral.h"
 
@@ -47,24 +44,6 @@ bool IsValidKey(const std::u16string& key) {
     if (c < 0x20 || c == 0x7F || EndsKey(c)) return false;
   }
   return true;
-}
-
-std::u16string Named(const std::u16string& what, const std::filesystem::path& path) {
-  return what + u": " + path.u16string();
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    throw ComError(err::kFileNotFound, Named(u"File not found", path));
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, ec) || !in) {
-    throw ComError(err::kFileAccess, Named(u"Path/File access error", path));
-  }
-  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw ComError(err::kFileAccess, Named(u"Path/File access error", path));
-  return content;
 }
 
 // Reads the lines of a file into a bag; a fault raises a description without the file's name.
@@ -109,7 +88,7 @@ class Loader {
 }  // namespace
 
 void FilePropertyBag::load() {
-  std::string content = ReadAll(path_);
+  std::string content = ReadFileBytes(path_);
   if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);  // a byte-order mark
   MemoryPropertyBag loaded;
   Loader loader(loaded);
@@ -139,22 +118,7 @@ void FilePropertyBag::save() const {
   for (const std::u16string& key : keys()) {
     content += ToUtf8(key) + " = " + ToUtf8(FormatLiteral(*find(key))) + "\n";
   }
-  // Written beside the file and then renamed over it, so that a failed write leaves the old file.
-  std::filesystem::path temp = path_;
-  temp += ".tmp";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.close();
-  std::error_code ec;
-  if (out.fail()) {
-    std::filesystem::remove(temp, ec);
-    throw ComError(err::kFileAccess, Named(u"Path/File access error", path_));
-  }
-  std::filesystem::rename(temp, path_, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw ComError(err::kFileAccess, Named(u"Path/File access error", path_));
-  }
+  WriteFileReplacing(path_, content);
 }
 
 }  // namespace platform
