@@ -88,7 +88,9 @@ class TextOrder {
   bool TakeLeft(const Key& a, const Key& b) const {
     const int head = std::memcmp(a.head.data(), b.head.data(), Key::kHead);
     if (head != 0) return head < 0;
-    if (a.length <= Key::kHead) return false;  // then b is as short: the keys are equal
+    // Equal heads: a key that ends within its head is a prefix of the other, so it is the
+    // smaller one unless both are as long (then they are equal, and the right one goes first).
+    if (a.length <= Key::kHead || b.length <= Key::kHead) return a.length < b.length;
     return Tail(a) < Tail(b);
   }
 

@@ -127,6 +127,30 @@ TEST_F(SortTest, SmallLists) {
   }
 }
 
+// Sort keys that agree in their first 36 bytes: the shorter one, a prefix of the other, is less,
+// whichever side of the merge it is on, and two equal keys of exactly 36 bytes still tie.
+TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirFirst36Bytes) {
+  const std::u16string a33(33, u'a');
+  const std::u16string one = a33 + u"\u0301", two = a33 + u"\u0301\u0301";
+  ASSERT_EQ(platform::TextSortKey(one).size(), 36u) << "the keys do not meet at the corner";
+  ASSERT_GT(platform::TextSortKey(two).size(), 36u);
+  struct Case {
+    std::vector<Variant> keys;
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {{Variant(one), Variant(two)}, {0, 1}},
+      {{Variant(two), Variant(one)}, {1, 0}},
+      {{Variant(one), Variant(one)}, {1, 0}},  // equal: reversed
+      {{Variant(two), Variant(one), Variant(two), Variant(one)}, {3, 1, 2, 0}},
+      {{Variant(a33 + u"b" + two), Variant(a33 + u"b" + one)}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "rows " << c.keys.size() << ", first " << c.expected[0]);
+    ExpectRows(ListOf(c.keys), -1, 1, c.expected);
+  }
+}
+
 TEST_F(SortTest, VariantOrderKeepsEqualKeysInOrder) {
   const Variant a = Variant::Int32(5), b = Variant::Int32(2);
   ExpectRows(ListOf({a, a, a, a, a}), -1, 0, {0, 1, 2, 3, 4});
