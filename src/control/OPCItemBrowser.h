@@ -27,7 +27,6 @@ inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 enum enmLanguage : int32_t { eLGerman = 1031, eLEnglish = 1033 };
-enum enmCompare : int32_t { eItemName = 0, eItemID = 1 };
 enum enmBrowseSuccess : int32_t { eSuccess = 0, eFailed = 1, eErrors = 2 };
 
 class OPCItemBrowser : private widgets::TreeEvents {
@@ -225,7 +224,7 @@ class OPCItemBrowser : private widgets::TreeEvents {
   // The key row of the host table and the item tables: 1 (name) for eItemName, else 0 (ID).
   int32_t KeyRow() const;
   // The records of the item nodes in state s, in the order of the tree's collection.
-  std::vector<std::shared_ptr<CItemInfo>> ItemsInState(char16_t s) const;
+  std::vector<const CItemInfo*> ItemsInState(char16_t s) const;
   // The index list of a stored change set (bList: a key list): 0 without an array, Empty for a
   // CompareField outside the enumeration.
   platform::Variant IndexList(const platform::Variant& vSet, bool bList);

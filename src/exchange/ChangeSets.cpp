@@ -1,5 +1,8 @@
 // This file implements the change sets and their index lists.
-#include <memory>
+#include <array>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
@@ -14,9 +17,8 @@ using widgets::Node;
 
 namespace {
 
-constexpr int32_t kItemRows = 6;
-
-// The columns of an item table, in the given order, as a new table; 0 when there are none.
+// The columns of an item table, in the given order, as a new table; 0 when there are none. The
+// cells are copies, so their texts are shared with the table they come from.
 Variant TableOfColumns(const SafeArray& aTable, const std::vector<int32_t>& columns) {
   if (columns.empty()) return Variant::Int32(0);
   const auto n = static_cast<int32_t>(columns.size());
@@ -34,35 +36,40 @@ Variant ListOf(std::vector<Variant> entries) {
 }
 
 // The record on an item node's tag.
-std::shared_ptr<CItemInfo> ItemInfoOf(const Node& nod) {
-  std::shared_ptr<platform::Object> tag = nod.tag();
+const CItemInfo& ItemInfoOf(const Node& nod) {
+  const platform::Object* tag = nod.tagObject();
   if (tag == nullptr) platform::Raise(platform::err::kObjectNotSet);
-  auto info = std::dynamic_pointer_cast<CItemInfo>(std::move(tag));
+  const auto* info = dynamic_cast<const CItemInfo*>(tag);
   if (info == nullptr) platform::Raise(platform::err::kTypeMismatch);
-  return info;
+  return *info;
+}
+
+// A record's text converted to a number as the Int32 it becomes in a table.
+Variant Int32Of(const platform::SharedText& text) {
+  return Variant::Int32(platform::ToInt32(Variant(text)));
 }
 
 }  // namespace
 
-int32_t OPCItemBrowser::KeyRow() const { return CompareField == eItemName ? 1 : 0; }
+int32_t OPCItemBrowser::KeyRow() const { return TableKeyRow(CompareField); }
 
 // Item nodes: no children, an image that ends in the state and is no folder's.
-std::vector<std::shared_ptr<CItemInfo>> OPCItemBrowser::ItemsInState(char16_t s) const {
-  std::vector<std::shared_ptr<CItemInfo>> items;
+std::vector<const CItemInfo*> OPCItemBrowser::ItemsInState(char16_t s) const {
+  std::vector<const CItemInfo*> items;
   for (Node nod : tvw_) {
     if (nod.children() != 0) continue;
-    std::u16string sImage = nod.image();
+    const std::u16string_view sImage = nod.imageKey();
     if (sImage.empty() || sImage.back() != s || platform::TextContains(sImage, u"imgOrdner")) {
       continue;
     }
-    items.push_back(ItemInfoOf(nod));
+    items.push_back(&ItemInfoOf(nod));
   }
   return items;
 }
 
 bool OPCItemBrowser::MakeDataSelected() {
   try {
-    const std::vector<std::shared_ptr<CItemInfo>> items = ItemsInState(u'1');
+    const std::vector<const CItemInfo*> items = ItemsInState(u'1');
     if (items.empty()) {
       DataSelected = Variant::Int32(0);
       return true;
@@ -70,19 +77,30 @@ bool OPCItemBrowser::MakeDataSelected() {
     const bool bNumeric = TypeAccessNumeric != VARIANT_FALSE;
     const auto n = static_cast<int32_t>(items.size());
     SafeArray aTable(platform::VarType::Variant, {{0, kItemRows}, {0, n}});
+    // The few texts of data types and access rights, each made once and shared by its cells.
+    std::unordered_map<std::u16string, Variant> typeTexts;
+    const std::array<Variant, 3> rightsTexts = {Variant(GetAccessRightsText(1)),
+                                                Variant(GetAccessRightsText(2)),
+                                                Variant(GetAccessRightsText(3))};
     for (int32_t j = 0; j < n; ++j) {
       const CItemInfo& info = *items[j];
-      const int32_t lAccessRights = platform::ToInt32(Variant(info.AccessRights));
-      aTable.set(0, j, Variant(info.ID));
-      aTable.set(1, j, Variant(info.Name));
-      aTable.set(2, j,
-                 bNumeric ? Variant::Int32(platform::ToInt32(Variant(info.DataType)))
-                          : Variant(GetDataTypeText(info.DataType)));
-      aTable.set(
-          3, j,
-          bNumeric ? Variant::Int32(lAccessRights) : Variant(GetAccessRightsText(lAccessRights)));
-      aTable.set(4, j, Variant::Int32(platform::ToInt32(Variant(info.FieldSize))));
-      aTable.set(5, j, Variant(info.AccessPath));
+      // Row by row, so that the first cell that cannot be converted is the one reported.
+      aTable.set(kRowID, j, Variant(info.ID));
+      aTable.set(kRowName, j, Variant(info.Name));
+      if (bNumeric) {
+        aTable.set(kRowDataType, j, Int32Of(info.DataType));
+        aTable.set(kRowAccessRights, j, Int32Of(info.AccessRights));
+      } else {
+        auto [type, added] = typeTexts.try_emplace(info.DataType);
+        if (added) type->second = Variant(GetDataTypeText(info.DataType));
+        aTable.set(kRowDataType, j, type->second);
+        const int32_t lAccessRights = platform::ToInt32(Variant(info.AccessRights));
+        aTable.set(kRowAccessRights, j,
+                   lAccessRights == 1 || lAccessRights == 2 ? rightsTexts[lAccessRights - 1]
+                                                            : rightsTexts[2]);
+      }
+      aTable.set(kRowFieldSize, j, Int32Of(info.FieldSize));
+      aTable.set(kRowAccessPath, j, Variant(info.AccessPath));
     }
     DataSelected = Variant(std::move(aTable));
     return true;
@@ -94,15 +112,10 @@ bool OPCItemBrowser::MakeDataSelected() {
 
 bool OPCItemBrowser::MakeDataNoSelected() {
   try {
+    const std::optional<ItemRow> row = ListKeyRow(CompareField);
     std::vector<Variant> keys;
-    for (const std::shared_ptr<CItemInfo>& info : ItemsInState(u'0')) {
-      if (CompareField == eItemID) {
-        keys.emplace_back(info->ID);
-      } else if (CompareField == eItemName) {
-        keys.emplace_back(info->Name);
-      } else {
-        keys.emplace_back();
-      }
+    for (const CItemInfo* info : ItemsInState(u'0')) {
+      keys.push_back(row ? Variant(info->text(*row)) : Variant());
     }
     DataNoSelected = ListOf(std::move(keys));
     return true;
@@ -147,11 +160,11 @@ bool OPCItemBrowser::MakeDataToChange() {
       const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(aSelected.at(k, j));
       if (pHost == nullptr) continue;
       const CItemInfo& rec = **pHost;
-      auto differs = [&](int32_t row, const std::u16string& sHost) {
-        return !platform::TextEquals(platform::ToText(aSelected.at(row, j)), sHost);
+      auto differs = [&](ItemRow row) {
+        return !platform::TextEquals(platform::ToText(aSelected.at(row, j)), rec.text(row).str());
       };
-      if (differs(2, rec.DataType) || differs(3, rec.AccessRights) || differs(4, rec.FieldSize) ||
-          differs(5, rec.AccessPath)) {
+      if (differs(kRowDataType) || differs(kRowAccessRights) || differs(kRowFieldSize) ||
+          differs(kRowAccessPath)) {
         columns.push_back(j);
       }
     }
@@ -185,16 +198,10 @@ bool OPCItemBrowser::MakeDataToRemove() {
 // Orders a stored set by its item key; the set is not recomputed.
 Variant OPCItemBrowser::IndexList(const Variant& vSet, bool bList) {
   if (!vSet.isArray()) return Variant::Int32(0);
-  int16_t iColumn;
-  if (CompareField == eItemID) {
-    iColumn = 0;
-  } else if (CompareField == eItemName) {
-    iColumn = 1;
-  } else {
-    return Variant();
-  }
+  const std::optional<ItemRow> row = ListKeyRow(CompareField);
+  if (!row) return Variant();
   CSort sorter(site_);
-  return sorter.Sort(vSet, bList ? int16_t{-1} : iColumn, 1, 0);
+  return sorter.Sort(vSet, bList ? int16_t{-1} : static_cast<int16_t>(*row), 1, 0);
 }
 
 Variant OPCItemBrowser::get_DataSelected() {

@@ -50,7 +50,7 @@ bool OPCItemBrowser::ReadAllDataItems() {
   try {
     // A table of an earlier Browse must not answer for the host's current one.
     dicHostItems.clear();
-    const int32_t lKeyRow = get_CompareField() == eItemName ? 1 : 0;
+    const ItemRow lKeyRow = TableKeyRow(get_CompareField());
     const platform::Variant vData = get_Data();
     if (!vData.isArray()) return true;
     const platform::SafeArray& aData = vData.asArray();
@@ -58,12 +58,12 @@ bool OPCItemBrowser::ReadAllDataItems() {
     for (int64_t j = aData.lbound(2); j <= lLast; ++j) {
       const auto lColumn = static_cast<int32_t>(j);
       auto oInfo = std::make_shared<CItemInfo>();
-      oInfo->ID = platform::ToText(aData.at(0, lColumn));
-      oInfo->Name = platform::ToText(aData.at(1, lColumn));
-      oInfo->DataType = platform::ToText(aData.at(2, lColumn));
-      oInfo->AccessRights = platform::ToText(aData.at(3, lColumn));
-      oInfo->FieldSize = platform::ToText(aData.at(4, lColumn));
-      const platform::Variant& vPath = aData.at(5, lColumn);
+      oInfo->ID = platform::ToText(aData.at(kRowID, lColumn));
+      oInfo->Name = platform::ToText(aData.at(kRowName, lColumn));
+      oInfo->DataType = platform::ToText(aData.at(kRowDataType, lColumn));
+      oInfo->AccessRights = platform::ToText(aData.at(kRowAccessRights, lColumn));
+      oInfo->FieldSize = platform::ToText(aData.at(kRowFieldSize, lColumn));
+      const platform::Variant& vPath = aData.at(kRowAccessPath, lColumn);
       oInfo->AccessPath = vPath.isNull() ? std::u16string() : platform::ToText(vPath);
       dicHostItems.addIfAbsent(aData.at(lKeyRow, lColumn), std::move(oInfo));
     }

@@ -1,6 +1,9 @@
 // This file implements the reading of the server's namespace into the tree.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,37 @@ struct Level {
   NameList branches;
   size_t next = 0;
 };
+
+// A record's text; a short number ("3", "0", "-1": the usual data types, access rights and field
+// sizes) is one text that every record shares.
+platform::SharedText RecordText(std::u16string text) {
+  static const std::array<platform::SharedText, 257> kNumbers = [] {
+    std::array<platform::SharedText, 257> numbers;
+    for (int64_t n = -1; n <= 255; ++n) numbers[n + 1] = platform::NumberText(n);
+    return numbers;
+  }();
+  if (text.empty() || text.size() > 3) return platform::SharedText(std::move(text));
+  int32_t n = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return text == u"-1" ? kNumbers[0] : platform::SharedText(text);
+    n = n * 10 + (c - u'0');
+  }
+  if (n <= 255 && kNumbers[n + 1] == text) return kNumbers[n + 1];
+  return platform::SharedText(std::move(text));
+}
+
+// The item's path: the parent's path (which begins with the separator) without its first
+// character, the separator and the name; the name alone at the top.
+std::u16string JoinedPath(const std::u16string& sParentPath, char16_t chSeparator,
+                          const std::u16string& sName) {
+  if (sParentPath.empty()) return sName;
+  std::u16string sPath;
+  sPath.reserve(sParentPath.size() + sName.size());
+  sPath.append(sParentPath, 1);
+  sPath += chSeparator;
+  sPath += sName;
+  return sPath;
+}
 
 }  // namespace
 
@@ -146,18 +180,18 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
   if (!bSystem) {
     if (ReplaceItemName) udtItem.Name = ReplaceSpecialChars(udtItem.Name);
     const std::u16string sImage = GetImageKey(udtItem.DataType);
-    widgets::Node nod =
-        AddChildNode(nodParent, udtItem.Name, sImage, GetImageKey(udtItem.DataType));
-    if (psParentPath) udtItem.Name = (*psParentPath + PathSeparatorChar() + udtItem.Name).substr(1);
+    widgets::Node nod = AddChildNode(nodParent, udtItem.Name, sImage, sImage);
+    if (psParentPath) udtItem.Name = JoinedPath(*psParentPath, PathSeparatorChar(), udtItem.Name);
+    // The working record is filled afresh for the next leaf, so its texts move into the record.
     auto oInfo = std::make_shared<CItemInfo>();
-    oInfo->ID = udtItem.ID;
-    oInfo->Name = udtItem.Name;
-    oInfo->AccessRights = udtItem.AccessRights;
-    oInfo->DataType = udtItem.DataType;
-    oInfo->FieldSize = platform::NumberText(int64_t{udtItem.FieldSize});
-    oInfo->AccessPath = udtItem.AccessPath;
-    nod.setTag(oInfo);
-    const platform::Variant vKey(CompareField == eItemID ? udtItem.ID : udtItem.Name);
+    oInfo->ID = std::move(udtItem.ID);
+    oInfo->Name = std::move(udtItem.Name);
+    oInfo->AccessRights = RecordText(std::move(udtItem.AccessRights));
+    oInfo->DataType = RecordText(std::move(udtItem.DataType));
+    oInfo->FieldSize = RecordText(platform::NumberText(int64_t{udtItem.FieldSize}));
+    oInfo->AccessPath = RecordText(std::move(udtItem.AccessPath));
+    const platform::Variant vKey(CompareField == eItemID ? oInfo->ID : oInfo->Name);
+    nod.setTag(std::move(oInfo));
     dicItemNodes.addIfAbsent(vKey, nod);
   }
   ValueChanged();

@@ -155,6 +155,19 @@ void SafeArray::redimPreserve(int32_t newUpper) {
   data.bounds = std::move(bounds);
 }
 
+// ---- SharedText ----
+
+SharedText::SharedText(std::u16string text)
+    : text_(text.empty() ? nullptr : std::make_shared<const std::u16string>(std::move(text))) {}
+
+SharedText::SharedText(const char16_t* text)
+    : SharedText(text ? std::u16string(text) : std::u16string()) {}
+
+const std::u16string& SharedText::str() const {
+  static const std::u16string kEmpty;
+  return text_ ? *text_ : kEmpty;
+}
+
 // ---- Variant ----
 
 Variant Variant::Null() {
@@ -224,10 +237,20 @@ Variant Variant::Date(double oaDate) {
   return v;
 }
 
-Variant::Variant(std::u16string text)
-    : type_(VarType::String), value_(std::make_shared<const std::u16string>(std::move(text))) {}
+Variant::Variant(std::u16string text) : Variant(SharedText(std::move(text))) {}
 
 Variant::Variant(const char16_t* text) : Variant(text ? std::u16string(text) : std::u16string()) {}
+
+namespace {
+// One empty text for every empty Variant text, so that empty cells of big tables cost nothing.
+const std::shared_ptr<const std::u16string>& EmptyText() {
+  static const auto empty = std::make_shared<const std::u16string>();
+  return empty;
+}
+}  // namespace
+
+Variant::Variant(const SharedText& text)
+    : type_(VarType::String), value_(text.text_ ? text.text_ : EmptyText()) {}
 
 Variant::Variant(std::shared_ptr<Object> object)
     : type_(VarType::Object), value_(std::move(object)) {}
@@ -271,6 +294,12 @@ bool Variant::isNumeric() const {
 const std::u16string& Variant::asText() const {
   if (type_ != VarType::String) Raise(err::kTypeMismatch);
   return *std::get<Text>(value_);
+}
+
+SharedText Variant::asSharedText() const {
+  if (type_ != VarType::String) Raise(err::kTypeMismatch);
+  const Text& text = std::get<Text>(value_);
+  return SharedText(text->empty() ? nullptr : text);
 }
 
 const SafeArray& Variant::asArray() const {

@@ -48,6 +48,40 @@ class Object {
 class Variant;
 struct ArrayData;
 
+// An immutable text that its copies share, as the Variants made from it do: a copy costs no
+// characters, and assigning another text replaces this one's (copy on write). It reads as the
+// std::u16string it holds.
+class SharedText {
+ public:
+  SharedText() = default;  // the empty text
+  SharedText(std::u16string text);
+  SharedText(const char16_t* text);  // a null pointer is the empty text
+
+  const std::u16string& str() const;
+  operator const std::u16string&() const { return str(); }
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+  friend bool operator==(const SharedText& a, const std::u16string& b) { return a.str() == b; }
+  friend bool operator==(const SharedText& a, const char16_t* b) { return a.str() == b; }
+  friend std::u16string operator+(const SharedText& a, const SharedText& b) {
+    return a.str() + b.str();
+  }
+  friend std::u16string operator+(const SharedText& a, const std::u16string& b) {
+    return a.str() + b;
+  }
+  friend std::u16string operator+(const SharedText& a, const char16_t* b) { return a.str() + b; }
+  friend std::u16string operator+(std::u16string a, const SharedText& b) {
+    return std::move(a) + b.str();
+  }
+
+ private:
+  friend class Variant;
+  explicit SharedText(std::shared_ptr<const std::u16string> text) : text_(std::move(text)) {}
+  std::shared_ptr<const std::u16string> text_;  // null for the empty text
+};
+
 // Bounds of one array dimension; upper = lower + count - 1, so count 0 gives upper = lower - 1.
 struct Bound {
   int32_t lower = 0;
@@ -118,6 +152,7 @@ class Variant {
   static Variant OfType(VarType type, int64_t v);
   Variant(std::u16string text);
   Variant(const char16_t* text);            // a null pointer is the empty text
+  Variant(const SharedText& text);          // shares the characters
   Variant(std::shared_ptr<Object> object);  // an empty pointer is the reference Nothing
   Variant(SafeArray array);
 
@@ -137,6 +172,7 @@ class Variant {
 
   // Strict accessors: the stored value of exactly that kind, else failure 13.
   const std::u16string& asText() const;
+  SharedText asSharedText() const;  // the text itself, shared; else failure 13
   const SafeArray& asArray() const;
   SafeArray& asArray();  // for writing; detaches shared storage on the next write
   const std::shared_ptr<Object>& asObject() const;

@@ -29,8 +29,8 @@ int32_t ImageIndex(const TreeStore& store, const std::u16string& key) {
   return index;
 }
 
-std::u16string ImageKey(const TreeStore& store, int32_t index) {
-  return index < 0 ? std::u16string() : store.images()->key(index);
+std::u16string_view ImageKey(const TreeStore& store, int32_t index) {
+  return index < 0 ? std::u16string_view() : std::u16string_view(store.images()->key(index));
 }
 
 class NodeObject : public platform::Object {
@@ -110,7 +110,9 @@ std::u16string Node::fullPath() const {
 
 int32_t Node::depth() const { return live().depth(slot_); }
 
-std::u16string Node::image() const {
+std::u16string Node::image() const { return std::u16string(imageKey()); }
+
+std::u16string_view Node::imageKey() const {
   TreeStore& s = live();
   return ImageKey(s, s.at(slot_).image);
 }
@@ -122,7 +124,7 @@ void Node::setImage(const std::u16string& key) {
 
 std::u16string Node::selectedImage() const {
   TreeStore& s = live();
-  return ImageKey(s, s.at(slot_).selectedImage);
+  return std::u16string(ImageKey(s, s.at(slot_).selectedImage));
 }
 
 void Node::setSelectedImage(const std::u16string& key) {
@@ -132,7 +134,7 @@ void Node::setSelectedImage(const std::u16string& key) {
 
 std::u16string Node::expandedImage() const {
   TreeStore& s = live();
-  return ImageKey(s, s.at(slot_).expandedImage);
+  return std::u16string(ImageKey(s, s.at(slot_).expandedImage));
 }
 
 void Node::setExpandedImage(const std::u16string& key) {
@@ -143,9 +145,10 @@ void Node::setExpandedImage(const std::u16string& key) {
 std::u16string Node::shownImage() const {
   TreeStore& s = live();
   const NodeRecord& rec = s.at(slot_);
-  if (s.selected == slot_ && rec.selectedImage >= 0) return ImageKey(s, rec.selectedImage);
-  if (rec.expanded && rec.expandedImage >= 0) return ImageKey(s, rec.expandedImage);
-  return ImageKey(s, rec.image);
+  int32_t shown = rec.image;
+  if (rec.expanded && rec.expandedImage >= 0) shown = rec.expandedImage;
+  if (s.selected == slot_ && rec.selectedImage >= 0) shown = rec.selectedImage;
+  return std::u16string(ImageKey(s, shown));
 }
 
 bool Node::sorted() const { return live().at(slot_).sorted; }
@@ -153,6 +156,8 @@ bool Node::sorted() const { return live().at(slot_).sorted; }
 void Node::setSorted(bool sorted) { live().setSorted(slot_, sorted); }
 
 std::shared_ptr<platform::Object> Node::tag() const { return live().at(slot_).tag; }
+
+const platform::Object* Node::tagObject() const { return live().at(slot_).tag.get(); }
 
 void Node::setTag(std::shared_ptr<platform::Object> tag) { live().at(slot_).tag = std::move(tag); }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -71,6 +72,8 @@ class Node {
   // Picture keys, read back as the image list spells them; "" is not set. A key that the image
   // list does not hold is failure 35601 "Element not found" and changes nothing.
   std::u16string image() const;
+  // The same key without a copy, valid while the image list lives.
+  std::u16string_view imageKey() const;
   void setImage(const std::u16string& key);
   std::u16string selectedImage() const;
   void setSelectedImage(const std::u16string& key);
@@ -85,6 +88,7 @@ class Node {
   void setSorted(bool sorted);
 
   std::shared_ptr<platform::Object> tag() const;
+  const platform::Object* tagObject() const;  // the tag without a reference of its own
   void setTag(std::shared_ptr<platform::Object> tag);
 
   // Collapsing a node whose descendant is highlighted highlights the node itself.

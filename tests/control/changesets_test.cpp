@@ -268,6 +268,35 @@ TEST_F(ChangeSetsTest, ANonNumericDataTypeFailsOnlyWhenNumbersAreHandedOut) {
   EXPECT_EQ(Boxes(), Strings({"MakeDataSelected|13   Type mismatch|OK"}));
 }
 
+// The rows are filled in order, so of two cells that cannot become numbers the earlier row's
+// failure is the one shown.
+TEST_F(ChangeSetsTest, TheFirstFailingRowOfAnItemIsTheOneReported) {
+  struct Case {
+    const char16_t* type;
+    const char16_t* rights;
+    const char16_t* size;
+    const char* box;
+  };
+  const Case cases[] = {
+      {u"abc", u"99999999999", u"0", "MakeDataSelected|13   Type mismatch|OK"},
+      {u"99999999999", u"abc", u"0", "MakeDataSelected|6   Overflow|OK"},
+      {u"3", u"99999999999", u"abc", "MakeDataSelected|6   Overflow|OK"},
+      {u"3", u"3", u"abc", "MakeDataSelected|13   Type mismatch|OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    auto fresh = MakeControl();
+    fresh->put_TypeAccessNumeric(VARIANT_TRUE);
+    const Node top = Access::MakeRoot(*fresh, u"Srv");
+    Access::AddItem(*fresh, top, u"x", Info(u"x", u"x", c.type, c.rights, c.size));
+    Access::ToggleNodeState(*fresh, top);
+    const size_t before = Boxes().size();
+    EXPECT_FALSE(fresh->get_DataSelected().isArray());
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back(), c.box);
+  }
+}
+
 TEST_F(ChangeSetsTest, ErrorsAndErrorTextsKeepWhatTheHostAssignedEach) {
   Variant table = HostTable({{Variant(u"x"), Variant::Int32(5)}});
   ctl->put_errors(table);
