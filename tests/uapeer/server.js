@@ -1,0 +1,184 @@
+// This file implements the OPC UA test server that the tests, the demo and the benchmark browse.
+//
+// Usage: node server.js PORT [options]       (PORT 0: a free port)
+//   --profile test | demo | bench N    the address space (default test)
+//   --max-browse N --max-read N        OperationLimits MaxNodesPerBrowse / MaxNodesPerRead
+//   --max-cp N                         MaxBrowseContinuationPoints
+//   --max-refs N                       references handed out per node and Browse, at most
+//   --no-none                          endpoints with Sign and SignAndEncrypt only
+//   --exit-after-browse K              the process ends when Browse request K+1 arrives
+//   --state NAME                       ServerStatus.State (Running, Suspended, Failed, ...)
+//   --silent                           a TCP listener that accepts and never answers
+//   --garbage                          a TCP listener that answers with bytes that do not decode
+// When it listens it prints "listening PORT" on a line of its own on stdout.
+"use strict";
+
+const fs = require("fs");
+const net = require("net");
+const os = require("os");
+const path = require("path");
+
+function parseArguments(argv) {
+  const options = {
+    port: Number(argv[0]),
+    profile: "test",
+    benchCount: 0,
+    maxBrowse: undefined,
+    maxRead: undefined,
+    maxContinuationPoints: undefined,
+    maxReferences: undefined,
+    noNone: false,
+    exitAfterBrowse: undefined,
+    state: undefined,
+    raw: undefined,
+  };
+  const number = (i) => {
+    const n = Number(argv[i]);
+    if (!Number.isInteger(n) || n < 0) throw new Error(`${argv[i - 1]} needs a number`);
+    return n;
+  };
+  if (!Number.isInteger(options.port) || options.port < 0) throw new Error("PORT needs a number");
+  for (let i = 1; i < argv.length; ++i) {
+    switch (argv[i]) {
+      case "--profile":
+        options.profile = argv[++i];
+        if (options.profile === "bench") options.benchCount = number(++i);
+        break;
+      case "--max-browse": options.maxBrowse = number(++i); break;
+      case "--max-read": options.maxRead = number(++i); break;
+      case "--max-cp": options.maxContinuationPoints = number(++i); break;
+      case "--max-refs": options.maxReferences = number(++i); break;
+      case "--no-none": options.noNone = true; break;
+      case "--exit-after-browse": options.exitAfterBrowse = number(++i); break;
+      case "--state": options.state = argv[++i]; break;
+      case "--silent": options.raw = "silent"; break;
+      case "--garbage": options.raw = "garbage"; break;
+      default: throw new Error(`unknown option ${argv[i]}`);
+    }
+  }
+  if (!["test", "demo", "bench"].includes(options.profile))
+    throw new Error(`unknown profile ${options.profile}`);
+  return options;
+}
+
+// A free loopback port, found by letting the system pick one.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function announce(port) {
+  process.stdout.write(`listening ${port}\n`);
+}
+
+// A listener for the transport failures: it never answers, or answers with garbage.
+function startRawListener(options, port) {
+  const listener = net.createServer((socket) => {
+    socket.on("error", () => {});
+    if (options.raw === "garbage")
+      socket.once("data", () => socket.write(Buffer.from("HTTP/1.1 400 Bad Request\r\n\r\n\x00\xff")));
+  });
+  listener.listen(port, "127.0.0.1", () => announce(port));
+}
+
+function fail(error) {
+  process.stderr.write(`server.js: ${error.message}\n`);
+  process.exit(2);
+}
+
+function main() {
+  let options;
+  try {
+    options = parseArguments(process.argv.slice(2));
+  } catch (error) {
+    fail(error);
+  }
+  const portReady = options.port === 0 ? freePort() : Promise.resolve(options.port);
+  portReady
+    .then((port) => (options.raw ? startRawListener(options, port) : startServer(options, port)))
+    .catch(fail);
+}
+
+async function startServer(options, port) {
+  const opcua = require("node-opcua");
+  const { buildAddressSpace } = require("./addressSpace");
+  const pkiFolder = fs.mkdtempSync(path.join(os.tmpdir(), "oib-uapeer-"));
+  process.on("exit", () => fs.rmSync(pkiFolder, { recursive: true, force: true }));
+  for (const signal of ["SIGTERM", "SIGINT"]) process.on(signal, () => process.exit(0));
+
+  const serverCertificateManager = new opcua.OPCUACertificateManager({
+    rootFolder: path.join(pkiFolder, "pki"),
+    automaticallyAcceptUnknownCertificate: true,
+  });
+  const operationLimits = {};
+  if (options.maxBrowse !== undefined) operationLimits.maxNodesPerBrowse = options.maxBrowse;
+  if (options.maxRead !== undefined) operationLimits.maxNodesPerRead = options.maxRead;
+  const secure = options.noNone;
+  const server = new opcua.OPCUAServer({
+    port,
+    host: "127.0.0.1",
+    hostname: "127.0.0.1",
+    resourcePath: "",
+    serverCertificateManager,
+    securityModes: secure
+      ? [opcua.MessageSecurityMode.Sign, opcua.MessageSecurityMode.SignAndEncrypt]
+      : [opcua.MessageSecurityMode.None],
+    securityPolicies: secure
+      ? [opcua.SecurityPolicy.Basic256Sha256]
+      : [opcua.SecurityPolicy.None],
+    allowAnonymous: true,
+    disableDiscovery: true,
+    maxConnectionsPerEndpoint: 20,
+    serverCapabilities: {
+      maxBrowseContinuationPoints: options.maxContinuationPoints,
+      operationLimits,
+    },
+  });
+  await server.initialize();
+  buildAddressSpace(server.engine.addressSpace, options);
+  if (options.state) setServerState(server, opcua, options.state);
+  limitBrowse(server, options);
+  await server.start();
+  announce(port);
+}
+
+function setServerState(server, opcua, name) {
+  const state = opcua.ServerState[name];
+  if (state === undefined) throw new Error(`unknown state ${name}`);
+  const engine = server.engine;
+  const apply = () => {
+    engine.serverStatus.state = state;
+  };
+  apply();
+  // The engine sets Running itself once it starts; the state asked for wins.
+  server.on("post_initialize", apply);
+  setImmediate(apply);
+  const original = engine.setServerState?.bind(engine);
+  if (original) engine.setServerState = () => original(state);
+}
+
+// Hands out at most --max-refs references per node (a server may give fewer than asked for)
+// and ends the process when Browse request --exit-after-browse + 1 arrives.
+function limitBrowse(server, options) {
+  const original = server._on_BrowseRequest.bind(server);
+  let browses = 0;
+  server._on_BrowseRequest = (message, channel) => {
+    if (options.exitAfterBrowse !== undefined && ++browses > options.exitAfterBrowse)
+      process.exit(0);
+    const limit = options.maxReferences;
+    const request = message.request;
+    if (limit) {
+      const asked = request.requestedMaxReferencesPerNode;
+      request.requestedMaxReferencesPerNode = asked > 0 ? Math.min(asked, limit) : limit;
+    }
+    original(message, channel);
+  };
+}
+
+main();
