@@ -2,11 +2,17 @@
 //
 // Texts compare case-sensitively and a text never equals a number; numbers of any type compare
 // by value. Add, lookup and remove take constant average time.
+//
+// The entries lie in one vector in the order of adding; an open-addressed index of slots (linear
+// probing, each slot an entry's position and its key's hash) finds them, so a lookup touches one
+// or two cache lines and an entry costs no allocation of its own.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,29 +39,37 @@ class Dictionary {
     V value;
   };
 
-  size_t count() const { return index_.size(); }
+  size_t count() const { return live_; }
   bool exists(const Variant& key) const { return find(key) != nullptr; }
+
+  // Makes room for `entries` entries in all, so that adding them does not grow the storage.
+  void reserve(size_t entries) {
+    entries_.reserve(entries);
+    if (SlotsFor(entries) > slots_.size()) rebuildIndex(SlotsFor(entries));
+  }
 
   // Adds an entry; a key that is present already is failure 457.
   void add(const Variant& key, V value) {
-    CheckKey(key);
-    if (index_.count(key)) Raise(err::kKeyAlreadyExists);
-    index_.emplace(key, entries_.size());
-    entries_.push_back(Entry{key, std::move(value)});
+    if (!addIfAbsent(key, std::move(value))) Raise(err::kKeyAlreadyExists);
   }
 
   // Adds the entry unless the key is present; returns whether it was added.
   bool addIfAbsent(const Variant& key, V value) {
     CheckKey(key);
-    auto [it, added] = index_.try_emplace(key, entries_.size());
-    if (added) entries_.push_back(Entry{key, std::move(value)});
-    return added;
+    const uint32_t hash = HashOf(key);
+    if (lookup(key, hash) != kMissing) return false;
+    if (SlotsFor(used_ + 1) > slots_.size()) rebuildIndex(SlotsFor(2 * live_ + 1));
+    entries_.push_back(Entry{key, std::move(value)});
+    place(static_cast<uint32_t>(entries_.size()), hash);
+    ++live_;
+    ++used_;
+    return true;
   }
 
   const V* find(const Variant& key) const {
     CheckKey(key);
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second]->value;
+    const size_t slot = lookup(key, HashOf(key));
+    return slot == kMissing ? nullptr : &entries_[slots_[slot].entry - 1]->value;
   }
   V* find(const Variant& key) {
     return const_cast<V*>(static_cast<const Dictionary*>(this)->find(key));
@@ -63,17 +77,19 @@ class Dictionary {
 
   bool remove(const Variant& key) {
     CheckKey(key);
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    entries_[it->second].reset();
-    index_.erase(it);
-    if (entries_.size() > 32 && index_.size() < entries_.size() / 2) compact();
+    const size_t slot = lookup(key, HashOf(key));
+    if (slot == kMissing) return false;
+    entries_[slots_[slot].entry - 1].reset();
+    slots_[slot].entry = kRemoved;
+    --live_;
+    if (entries_.size() > 32 && live_ < entries_.size() / 2) compact();
     return true;
   }
 
   void clear() {
     entries_.clear();
-    index_.clear();
+    slots_.clear();
+    live_ = used_ = 0;
   }
 
   // Calls f(key, value) for every entry, in the order of adding.
@@ -85,20 +101,67 @@ class Dictionary {
   }
 
  private:
-  void compact() {
-    std::vector<std::optional<Entry>> live;
-    live.reserve(index_.size());
-    for (std::optional<Entry>& e : entries_) {
-      if (e) {
-        index_[e->key] = live.size();
-        live.push_back(std::move(e));
+  // A slot holds the entry's position + 1; 0 is a free slot, kRemoved one whose entry went.
+  struct Slot {
+    uint32_t entry = 0;
+    uint32_t hash = 0;
+  };
+  static constexpr uint32_t kRemoved = UINT32_MAX;
+  static constexpr size_t kMissing = SIZE_MAX;
+
+  static uint32_t HashOf(const Variant& key) {
+    // Mixed, so that keys whose hashes differ only in high bits (pointers) spread over the slots.
+    return static_cast<uint32_t>((uint64_t{VariantKeyHash()(key)} * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  // The slots for n entries: a power of two, at most three quarters full.
+  static size_t SlotsFor(size_t n) { return std::bit_ceil(std::max<size_t>(16, n + n / 3 + 1)); }
+
+  // The slot of the key, or kMissing.
+  size_t lookup(const Variant& key, uint32_t hash) const {
+    if (slots_.empty()) return kMissing;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.entry == 0) return kMissing;
+      if (s.entry != kRemoved && s.hash == hash &&
+          VariantKeyEqual()(entries_[s.entry - 1]->key, key)) {
+        return i;
       }
     }
+  }
+
+  void place(uint32_t entry, uint32_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{entry, hash};
+  }
+
+  // A fresh index of the live entries, without the slots of removed ones.
+  void rebuildIndex(size_t slots) {
+    slots_.assign(slots, Slot{});
+    used_ = 0;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      if (!entries_[e]) continue;
+      place(static_cast<uint32_t>(e + 1), HashOf(entries_[e]->key));
+      ++used_;
+    }
+  }
+
+  void compact() {
+    std::vector<std::optional<Entry>> live;
+    live.reserve(live_);
+    for (std::optional<Entry>& e : entries_) {
+      if (e) live.push_back(std::move(e));
+    }
     entries_ = std::move(live);
+    rebuildIndex(SlotsFor(2 * live_));
   }
 
   std::vector<std::optional<Entry>> entries_;
-  std::unordered_map<Variant, size_t, VariantKeyHash, VariantKeyEqual> index_;
+  std::vector<Slot> slots_;
+  size_t live_ = 0;  // entries present
+  size_t used_ = 0;  // slots taken, removed ones included
 };
 
 }  // namespace platform

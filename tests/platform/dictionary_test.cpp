@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "FailsWith.h"
 #include "platform/Collection.h"
 
@@ -66,6 +72,55 @@ TEST(Dictionary, OrderOfAddingSurvivesRemovals) {
   for (size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i].asInteger(), int64_t(i) * 3);
   EXPECT_EQ(keys.back().asInteger(), 1);
   EXPECT_EQ(*d.find(Variant::Int32(99)), 99);  // still found after compaction
+}
+
+// Random adds, removals and lookups against a plain model (a list in the order of adding):
+// keys of few distinct values, so that removed keys come back, with texts that look like numbers
+// and numbers of several types, in a dictionary reserved or not.
+TEST(Dictionary, MatchesAPlainListUnderRandomChanges) {
+  auto keyOf = [](int k) {
+    switch (k % 4) {
+      case 0:
+        return Variant::Int32(k / 4);
+      case 1:
+        return Variant::Double(k / 4);  // the same numbers as case 0
+      case 2:
+        return Variant(std::u16string(1, u'0' + k / 4 % 10) + std::u16string(k / 40, u'x'));
+      default:
+        return Variant(std::u16string(k / 4 % 3 + 1, u'A' + k / 4 % 26));
+    }
+  };
+  auto same = [](const Variant& a, const Variant& b) { return VariantKeyEqual()(a, b); };
+  std::mt19937 rng(12);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int distinct = 4 << (trial % 10);
+    Dictionary<int> d;
+    if (trial % 2 == 1) d.reserve(static_cast<size_t>(distinct));
+    std::vector<std::pair<Variant, int>> model;
+    for (int step = 0; step < 2000; ++step) {
+      const Variant key = keyOf(static_cast<int>(rng() % distinct));
+      auto it = std::find_if(model.begin(), model.end(),
+                             [&](const auto& entry) { return same(entry.first, key); });
+      const int* found = d.find(key);
+      ASSERT_EQ(found != nullptr, it != model.end()) << "trial " << trial << ", step " << step;
+      if (found) ASSERT_EQ(*found, it->second);
+      if (rng() % 3 == 0) {
+        EXPECT_EQ(d.remove(key), it != model.end());
+        if (it != model.end()) model.erase(it);
+      } else {
+        EXPECT_EQ(d.addIfAbsent(key, step), it == model.end());
+        if (it == model.end()) model.emplace_back(key, step);
+      }
+    }
+    ASSERT_EQ(d.count(), model.size());
+    std::vector<std::pair<Variant, int>> entries;
+    d.forEach([&](const Variant& k, int v) { entries.emplace_back(k, v); });
+    ASSERT_EQ(entries.size(), model.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_TRUE(Identical(entries[i].first, model[i].first));
+      EXPECT_EQ(entries[i].second, model[i].second);
+    }
+  }
 }
 
 TEST(Collection, KeysIgnoreCase) {
