@@ -1,35 +1,310 @@
-// This file implements the Client: connection, secure channel, session and services.
+// This file implements the Client: choosing an endpoint, the session, and the services as
+// asynchronous calls over the secure channel.
 #include "opcua/Client.h"
 
-#include "platform/ComError.h"
+#include <atomic>
+#include <mutex>
+
+#include "opcua/Failure.h"
+#include "opcua/SecureChannel.h"
 
 namespace opcua {
 
-class Client::Impl {};
-
 namespace {
-[[noreturn]] void NotYet() { throw platform::ComError(platform::err::kNotImplemented); }
+
+constexpr const char* kUaNamespace = "http://opcfoundation.org/UA/";
+
+std::string SecurityModeName(MessageSecurityMode mode) {
+  switch (mode) {
+    case MessageSecurityMode::None:
+      return "None";
+    case MessageSecurityMode::Sign:
+      return "Sign";
+    case MessageSecurityMode::SignAndEncrypt:
+      return "SignAndEncrypt";
+    case MessageSecurityMode::Invalid:
+      break;
+  }
+  return "mode " + std::to_string(static_cast<int32_t>(mode));
+}
+
+std::string TokenTypeName(UserTokenType type) {
+  switch (type) {
+    case UserTokenType::Anonymous:
+      return "anonymous";
+    case UserTokenType::UserName:
+      return "user name";
+    case UserTokenType::Certificate:
+      return "certificate";
+    case UserTokenType::IssuedToken:
+      return "issued token";
+  }
+  return "token type " + std::to_string(static_cast<int32_t>(type));
+}
+
+// "Basic256Sha256/SignAndEncrypt (user name, certificate)"
+std::string EndpointSummary(const EndpointDescription& e) {
+  const std::string& uri = e.securityPolicyUri;
+  const size_t hash = uri.rfind('#');
+  std::string text = (hash == std::string::npos ? uri : uri.substr(hash + 1)) + "/" +
+                     SecurityModeName(e.securityMode) + " (";
+  for (size_t i = 0; i < e.userIdentityTokens.size(); ++i) {
+    text += (i ? ", " : "") + TokenTypeName(e.userIdentityTokens[i].tokenType);
+  }
+  return text + ")";
+}
+
+const UserTokenPolicy* AnonymousPolicy(const EndpointDescription& e) {
+  for (const UserTokenPolicy& p : e.userIdentityTokens) {
+    if (p.tokenType == UserTokenType::Anonymous) return &p;
+  }
+  return nullptr;
+}
+
+// The first endpoint with SecurityPolicy None, mode None and anonymous users; a failure that
+// lists what the server offers when there is none.
+EndpointDescription ChooseEndpoint(const std::string& url,
+                                   const std::vector<EndpointDescription>& endpoints) {
+  for (const EndpointDescription& e : endpoints) {
+    if (e.securityPolicyUri == kSecurityPolicyNone && e.securityMode == MessageSecurityMode::None &&
+        AnonymousPolicy(e) != nullptr) {
+      return e;
+    }
+  }
+  std::string offered;
+  for (const EndpointDescription& e : endpoints) {
+    offered += (offered.empty() ? "" : ", ") + EndpointSummary(e);
+  }
+  throw StatusError(url,
+                    "the server has no endpoint with security policy None, mode None and "
+                    "anonymous users; it offers " +
+                        (offered.empty() ? std::string("no endpoints") : offered),
+                    status::kBadSecurityPolicyRejected);
+}
+
+uint32_t LimitValue(const DataValue& v) {
+  if (IsBad(v.status) || v.value.isArray || v.value.values.size() != 1) return 0;
+  return std::visit(
+      [](const auto& x) -> uint32_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+          return x > 0 && static_cast<uint64_t>(x) <= UINT32_MAX ? static_cast<uint32_t>(x) : 0;
+        }
+        return 0;
+      },
+      v.value.values[0]);
+}
+
+template <class T>
+T Await(std::future<T> f) {
+  return f.get();
+}
+
 }  // namespace
 
+class Client::Impl {
+ public:
+  Impl(std::string url, const ClientOptions& options)
+      : url_(std::move(url)), options_(options), channel_(SecureChannel::Open(url_, options)) {}
+
+  // Sends a request and hands its answer, decoded and checked, to `extract` on the reader
+  // thread; the future holds what extract returns or the failure.
+  template <class Response, class Request, class Extract>
+  auto Call(Request request, std::string what, Extract extract)
+      -> std::future<decltype(extract(std::declval<Response&>()))> {
+    using Result = decltype(extract(std::declval<Response&>()));
+    request.header.authenticationToken = authenticationToken_;
+    request.header.timestamp = DateTimeNow();
+    request.header.requestHandle = ++requestHandle_;
+    request.header.timeoutHint = static_cast<uint32_t>(options_.requestTimeout.count());
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> result = promise->get_future();
+    channel_->Send(EncodeMessage(request), Clock::now() + options_.requestTimeout, what,
+                   [promise, what, extract = std::move(extract), url = url_](Reply reply) mutable {
+                     try {
+                       auto response = DecodeResponse<Response>(url, what, reply);
+                       promise->set_value(extract(response));
+                     } catch (...) {
+                       promise->set_exception(std::current_exception());
+                     }
+                   });
+    return result;
+  }
+
+  template <class Response, class Request>
+  Response CallBlocking(Request request, std::string what) {
+    return Await(Call<Response>(std::move(request), std::move(what),
+                                [](Response& r) { return std::move(r); }));
+  }
+
+  // The results of a service whose results run parallel to its operations.
+  template <class Response>
+  auto Results(size_t expected, const std::string& what) {
+    return [expected, what, url = url_](Response& r) {
+      if (r.results.size() != expected) {
+        throw ConnectionError(url, what + " answered " + std::to_string(r.results.size()) +
+                                       " results for " + std::to_string(expected) + " operations");
+      }
+      return std::move(r.results);
+    };
+  }
+
+  void OpenSession() {
+    GetEndpointsRequest endpoints;
+    endpoints.endpointUrl = url_;
+    endpoint_ = ChooseEndpoint(
+        url_, CallBlocking<GetEndpointsResponse>(endpoints, "GetEndpoints").endpoints);
+
+    CreateSessionRequest create;
+    create.clientDescription.applicationUri = options_.applicationUri;
+    create.clientDescription.applicationName.text = options_.applicationName;
+    create.endpointUrl = url_;
+    create.sessionName = options_.sessionName;
+    create.requestedSessionTimeout = static_cast<double>(options_.sessionTimeout.count());
+    create.maxResponseMessageSize = options_.maxMessageSize;
+    const auto session = CallBlocking<CreateSessionResponse>(create, "CreateSession");
+    authenticationToken_ = session.authenticationToken;
+    sessionOpen_ = true;
+
+    ActivateSessionRequest activate;
+    activate.userIdentityToken =
+        EncodeExtensionObject(AnonymousIdentityToken{AnonymousPolicy(endpoint_)->policyId});
+    CallBlocking<ActivateSessionResponse>(activate, "ActivateSession");
+
+    const DataValue namespaces = ReadOne(NodeId(0, ids::kServerNamespaceArray), attr::kValue);
+    if (!IsBad(namespaces.status) && namespaces.value.type == BuiltinType::String) {
+      for (const Scalar& uri : namespaces.value.values) {
+        namespaceArray_.push_back(std::get<std::string>(uri));
+      }
+    }
+    if (namespaceArray_.empty()) namespaceArray_.push_back(kUaNamespace);
+  }
+
+  std::future<std::vector<BrowseResult>> Browse(std::vector<BrowseDescription> nodes,
+                                                uint32_t maxReferencesPerNode) {
+    BrowseRequest request;
+    request.requestedMaxReferencesPerNode = maxReferencesPerNode;
+    const size_t n = nodes.size();
+    request.nodesToBrowse = std::move(nodes);
+    return Call<BrowseResponse>(std::move(request), "Browse", Results<BrowseResponse>(n, "Browse"));
+  }
+
+  std::future<std::vector<BrowseResult>> BrowseNext(std::vector<ByteString> points, bool release) {
+    BrowseNextRequest request;
+    request.releaseContinuationPoints = release;
+    const size_t n = points.size();
+    request.continuationPoints = std::move(points);
+    return Call<BrowseNextResponse>(std::move(request), "BrowseNext",
+                                    Results<BrowseNextResponse>(n, "BrowseNext"));
+  }
+
+  std::future<std::vector<DataValue>> Read(std::vector<ReadValueId> nodes) {
+    ReadRequest request;
+    const size_t n = nodes.size();
+    request.nodesToRead = std::move(nodes);
+    return Call<ReadResponse>(std::move(request), "Read", Results<ReadResponse>(n, "Read"));
+  }
+
+  DataValue ReadOne(const NodeId& node, uint32_t attributeId) {
+    ReadValueId id;
+    id.nodeId = node;
+    id.attributeId = attributeId;
+    return Await(Read({id})).front();
+  }
+
+  OperationLimits Limits() {
+    std::lock_guard lock(limitsMutex_);
+    if (!limits_) {
+      std::vector<ReadValueId> ids(3);
+      ids[0].nodeId = NodeId(0, ids::kMaxNodesPerBrowse);
+      ids[1].nodeId = NodeId(0, ids::kMaxNodesPerRead);
+      ids[2].nodeId = NodeId(0, ids::kMaxBrowseContinuationPoints);
+      const std::vector<DataValue> values = Await(Read(std::move(ids)));
+      limits_ =
+          OperationLimits{LimitValue(values[0]), LimitValue(values[1]), LimitValue(values[2])};
+    }
+    return *limits_;
+  }
+
+  void Close() {
+    if (closed_.exchange(true)) return;
+    if (sessionOpen_ && channel_->connected()) {
+      CloseSessionRequest request;
+      request.header.authenticationToken = authenticationToken_;
+      request.header.timestamp = DateTimeNow();
+      request.header.requestHandle = ++requestHandle_;
+      auto done = std::make_shared<std::promise<void>>();
+      channel_->Send(
+          EncodeMessage(request),
+          Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(2000)),
+          "CloseSession", [done](Reply) { done->set_value(); });
+      done->get_future().wait();
+    }
+    channel_->Close();
+  }
+
+  const std::string url_;
+  const ClientOptions options_;
+  std::unique_ptr<SecureChannel> channel_;
+  EndpointDescription endpoint_;
+  NodeId authenticationToken_;
+  std::atomic<uint32_t> requestHandle_{0};
+  bool sessionOpen_ = false;
+  std::atomic<bool> closed_{false};
+  std::vector<std::string> namespaceArray_;
+  std::mutex limitsMutex_;
+  std::optional<OperationLimits> limits_;
+};
+
 Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Client::~Client() = default;
-std::unique_ptr<Client> Client::Connect(const std::string&, const ClientOptions&) { NotYet(); }
-std::future<std::vector<BrowseResult>> Client::Browse(std::vector<BrowseDescription>, uint32_t) {
-  NotYet();
+
+Client::~Client() { Close(); }
+
+std::unique_ptr<Client> Client::Connect(const std::string& endpointUrl,
+                                        const ClientOptions& options) {
+  auto impl = std::make_unique<Impl>(endpointUrl, options);
+  try {
+    impl->OpenSession();
+  } catch (...) {
+    impl->Close();
+    throw;
+  }
+  return std::unique_ptr<Client>(new Client(std::move(impl)));
 }
-std::future<std::vector<BrowseResult>> Client::BrowseNext(std::vector<ByteString>, bool) {
-  NotYet();
+
+std::future<std::vector<BrowseResult>> Client::Browse(std::vector<BrowseDescription> nodes,
+                                                      uint32_t maxReferencesPerNode) {
+  return impl_->Browse(std::move(nodes), maxReferencesPerNode);
 }
-std::future<std::vector<DataValue>> Client::Read(std::vector<ReadValueId>) { NotYet(); }
-DataValue Client::ReadAttribute(const NodeId&, uint32_t) { NotYet(); }
-const std::vector<std::string>& Client::namespaceArray() const { NotYet(); }
-OperationLimits Client::operationLimits() { NotYet(); }
-const std::string& Client::endpointUrl() const { NotYet(); }
-const EndpointDescription& Client::endpoint() const { NotYet(); }
-bool Client::connected() const { return false; }
-void Client::Close() {}
-std::vector<EndpointDescription> GetEndpoints(const std::string&, const ClientOptions&) {
-  NotYet();
+
+std::future<std::vector<BrowseResult>> Client::BrowseNext(
+    std::vector<ByteString> continuationPoints, bool release) {
+  return impl_->BrowseNext(std::move(continuationPoints), release);
+}
+
+std::future<std::vector<DataValue>> Client::Read(std::vector<ReadValueId> nodes) {
+  return impl_->Read(std::move(nodes));
+}
+
+DataValue Client::ReadAttribute(const NodeId& node, uint32_t attributeId) {
+  return impl_->ReadOne(node, attributeId);
+}
+
+const std::vector<std::string>& Client::namespaceArray() const { return impl_->namespaceArray_; }
+OperationLimits Client::operationLimits() { return impl_->Limits(); }
+const std::string& Client::endpointUrl() const { return impl_->url_; }
+const EndpointDescription& Client::endpoint() const { return impl_->endpoint_; }
+bool Client::connected() const { return !impl_->closed_ && impl_->channel_->connected(); }
+void Client::Close() { impl_->Close(); }
+
+std::vector<EndpointDescription> GetEndpoints(const std::string& endpointUrl,
+                                              const ClientOptions& options) {
+  Client::Impl impl(endpointUrl, options);
+  GetEndpointsRequest request;
+  request.endpointUrl = endpointUrl;
+  auto endpoints = impl.CallBlocking<GetEndpointsResponse>(request, "GetEndpoints").endpoints;
+  impl.Close();
+  return endpoints;
 }
 
 }  // namespace opcua

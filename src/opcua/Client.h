@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "opcua/Failure.h"
 #include "opcua/NodeId.h"
 #include "opcua/Types.h"
 
@@ -22,7 +23,7 @@ struct ClientOptions {
   uint32_t receiveBufferSize = 65536;
   uint32_t sendBufferSize = 65536;
   // The largest response we accept, in bytes and in chunks.
-  uint32_t maxMessageSize = 64 * 1024 * 1024;
+  uint32_t maxMessageSize = 16 * 1024 * 1024;
   uint32_t maxChunkCount = 4096;
   // Secure channel token lifetime asked for; it is renewed at 75 % of what the server grants.
   std::chrono::milliseconds channelLifetime{3600000};
@@ -32,13 +33,12 @@ struct ClientOptions {
   std::string sessionName = "OPC Item Browser";
 };
 
-// The failure number of every connection-level failure (refused, unreachable, timed out, closed,
-// bytes that do not decode): RPC_S_SERVER_UNAVAILABLE as an HRESULT.
-inline constexpr int32_t kConnectionFailure = static_cast<int32_t>(0x800706BAu);
-
-// Every call fails with platform::ComError: kConnectionFailure for the connection, the UA
-// StatusCode (as int32_t) for a service result; the description names the endpoint and the
-// reason. Thread-safe; several requests may be in flight at once.
+// Every call fails with platform::ComError whose description names the endpoint and the reason:
+// kConnectionFailure for the connection (refused, unreachable, not resolved, no answer within
+// the timeout, closed, bytes that do not decode); the UA StatusCode (as int32_t) when the
+// server refused a service; BadSecurityPolicyRejected when the server offers no endpoint the
+// client can use (the description lists what it offers). Thread-safe; several requests may be
+// in flight at once.
 class Client {
  public:
   // Connect, GetEndpoints, choose the endpoint with SecurityPolicy None, mode None and an
@@ -70,7 +70,7 @@ class Client {
   bool connected() const;
 
   // CloseSession, CloseSecureChannel, close the socket; idempotent; also done by the destructor.
-  // Requests still pending fail with BadSessionClosed.
+  // Requests still pending fail with kConnectionFailure.
   void Close();
 
   class Impl;

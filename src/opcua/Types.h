@@ -45,6 +45,7 @@ enum class BuiltinType : uint8_t {
 using StatusCode = uint32_t;
 // 100-nanosecond intervals since 1601-01-01 UTC.
 using DateTime = int64_t;
+DateTime DateTimeNow();
 
 inline bool IsBad(StatusCode s) { return (s & 0x80000000u) != 0; }
 inline bool IsGood(StatusCode s) { return (s & 0xC0000000u) == 0; }

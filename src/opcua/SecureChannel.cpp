@@ -1,0 +1,363 @@
+// This file implements the secure channel: handshake, channel tokens, chunked requests and the
+// reader thread that matches answers to requests, times them out and fails them all when the
+// connection breaks.
+#include "opcua/SecureChannel.h"
+
+#include <algorithm>
+#include <future>
+#include <vector>
+
+#include "opcua/Failure.h"
+#include "platform/Utf.h"
+
+namespace opcua {
+
+namespace {
+
+constexpr size_t kReceiveBlock = 65536;
+
+std::string Milliseconds(std::chrono::milliseconds ms) {
+  return std::to_string(ms.count()) + " ms";
+}
+
+}  // namespace
+
+platform::ComError AsConnectionError(std::string_view endpoint, const platform::ComError& e) {
+  if (e.number() == kConnectionFailure) return e;
+  return ConnectionError(endpoint, "the server sent bytes that do not decode (" +
+                                       platform::ToUtf8(e.description()) + ")");
+}
+
+SecureChannel::SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket)
+    : endpoint_(std::move(endpoint)),
+      options_(options),
+      socket_(std::move(socket)),
+      policy_(MakeSecurityPolicyNone()),
+      framer_(std::max(options.receiveBufferSize, kMinBufferSize)),
+      assembler_(options.maxMessageSize, options.maxChunkCount) {}
+
+SecureChannel::~SecureChannel() { Close(); }
+
+std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUrl,
+                                                   const ClientOptions& options) {
+  const EndpointUrl url = ParseEndpointUrl(endpointUrl);
+  const Clock::time_point deadline = Clock::now() + options.connectTimeout;
+  Socket socket = Socket::Connect(url.host, url.port, deadline, endpointUrl);
+  std::unique_ptr<SecureChannel> channel(
+      new SecureChannel(endpointUrl, options, std::move(socket)));
+  channel->Handshake(deadline);
+  channel->reader_ = std::thread(&SecureChannel::ReaderLoop, channel.get());
+
+  std::promise<Reply> opened;
+  channel->OpenChannel(SecurityTokenRequestType::Issue, Clock::now() + options.requestTimeout,
+                       [&opened](Reply reply) { opened.set_value(std::move(reply)); });
+  Reply reply = opened.get_future().get();
+  channel->AcceptToken(reply);
+  return channel;
+}
+
+void SecureChannel::Handshake(Clock::time_point deadline) {
+  TransportLimits ours{std::max(options_.receiveBufferSize, kMinBufferSize),
+                       std::max(options_.sendBufferSize, kMinBufferSize), options_.maxMessageSize,
+                       options_.maxChunkCount};
+  socket_.SendAll(EncodeHello(ours, endpoint_), deadline);
+  char buffer[4096];
+  for (;;) {
+    std::optional<std::string> message;
+    try {
+      message = framer_.Next();
+    } catch (const platform::ComError& e) {
+      throw AsConnectionError(endpoint_, e);
+    }
+    if (message) {
+      const TransportHeader header = ReadTransportHeader(*message);
+      if (header.messageType == "ERR") {
+        const TransportError error =
+            DecodeTransportError(std::string_view(*message).substr(kTransportHeaderSize));
+        throw ConnectionError(endpoint_, "the server refused the connection: " +
+                                             StatusCodeText(error.status) + " " + error.reason);
+      }
+      if (header.messageType != "ACK") {
+        throw ConnectionError(endpoint_,
+                              "the server answered Hello with " + std::string(header.messageType));
+      }
+      server_ = DecodeAcknowledge(*message);
+      if (server_.receiveBufferSize < kMinBufferSize) {
+        throw ConnectionError(endpoint_, "the server's receive buffer of " +
+                                             std::to_string(server_.receiveBufferSize) +
+                                             " bytes is below the least allowed, 8192");
+      }
+      chunkSize_ = std::min(server_.receiveBufferSize, ours.sendBufferSize);
+      return;
+    }
+    if (socket_.WaitReadable(deadline) == Socket::Wait::TimedOut) {
+      throw ConnectionError(endpoint_, "no answer to Hello within " +
+                                           Milliseconds(options_.connectTimeout) +
+                                           " (is it an OPC UA server?)");
+    }
+    const size_t got = socket_.Receive(buffer, sizeof buffer);
+    if (got == 0) throw ConnectionError(endpoint_, "the server closed the connection");
+    framer_.Append(std::string_view(buffer, got));
+  }
+}
+
+void SecureChannel::OpenChannel(SecurityTokenRequestType type, Clock::time_point deadline,
+                                Callback done) {
+  OpenSecureChannelRequest request;
+  request.header.timestamp = DateTimeNow();
+  request.header.timeoutHint = static_cast<uint32_t>(options_.requestTimeout.count());
+  request.requestType = type;
+  request.securityMode = policy_->mode();
+  request.clientNonce = policy_->CreateNonce();
+  request.requestedLifetime = static_cast<uint32_t>(options_.channelLifetime.count());
+  SendChunks("OPN", EncodeMessage(request), deadline, "OpenSecureChannel", std::move(done));
+}
+
+void SecureChannel::AcceptToken(const Reply& reply) {
+  const auto response =
+      DecodeResponse<OpenSecureChannelResponse>(endpoint_, "OpenSecureChannel", reply);
+  const ChannelSecurityToken& token = response.securityToken;
+  std::lock_guard lock(mutex_);
+  if (channelId_ != 0 && token.channelId != channelId_) {
+    throw ConnectionError(endpoint_, "the server renewed the channel under another channel id");
+  }
+  channelId_ = token.channelId;
+  previousTokenId_ = tokenId_;
+  tokenId_ = token.tokenId;
+  renewing_ = false;
+  renewAt_ = token.revisedLifetime == 0
+                 ? Clock::time_point::max()
+                 : Clock::now() + std::chrono::milliseconds(token.revisedLifetime) * 3 / 4;
+}
+
+void SecureChannel::Send(std::string body, Clock::time_point deadline, std::string what,
+                         Callback done) {
+  SendChunks("MSG", std::move(body), deadline, std::move(what), std::move(done));
+}
+
+void SecureChannel::SendChunks(std::string_view messageType, std::string body,
+                               Clock::time_point deadline, std::string what, Callback done) {
+  std::lock_guard sending(sendMutex_);
+  ChunkAddress address;
+  std::optional<platform::ComError> refused;
+  const bool expectsAnswer = messageType != "CLO";
+  {
+    std::lock_guard lock(mutex_);
+    if (broken_) {
+      refused = *broken_;
+    } else if (closing_ && expectsAnswer) {
+      refused = ConnectionError(endpoint_, what + ": the connection is closed");
+    } else {
+      address = ChunkAddress{channelId_, tokenId_, nextRequestId_++};
+    }
+  }
+  std::vector<std::string> chunks;
+  if (!refused) {
+    chunks = BuildChunks(messageType, address, body, chunkSize_, sequenceNumber_, *policy_);
+    const bool tooLarge = (server_.maxMessageSize != 0 && body.size() > server_.maxMessageSize) ||
+                          (server_.maxChunkCount != 0 && chunks.size() > server_.maxChunkCount);
+    if (tooLarge) {
+      refused = StatusError(
+          endpoint_,
+          what + " of " + std::to_string(body.size()) + " bytes exceeds what the server accepts",
+          status::kBadRequestTooLarge);
+    }
+  }
+  if (refused) {
+    if (done) done(Reply{{}, std::move(refused)});
+    return;
+  }
+  if (expectsAnswer) {
+    std::lock_guard lock(mutex_);
+    pending_.emplace(address.requestId, Pending{deadline, std::move(what), std::move(done)});
+  }
+  socket_.Wake();  // the reader's next wake-up may now be earlier
+  try {
+    for (const std::string& chunk : chunks) socket_.SendAll(chunk, deadline);
+  } catch (const platform::ComError& e) {
+    FailAll(e);
+  }
+}
+
+void SecureChannel::ReaderLoop() {
+  std::vector<char> buffer(kReceiveBlock);
+  try {
+    for (;;) {
+      const Socket::Wait wait = socket_.WaitReadable(NextWake());
+      {
+        std::lock_guard lock(mutex_);
+        if (closing_ || broken_) return;
+      }
+      if (wait == Socket::Wait::Readable) {
+        const size_t got = socket_.Receive(buffer.data(), buffer.size());
+        if (got == 0) {
+          std::lock_guard lock(mutex_);
+          if (closing_) return;
+          throw ConnectionError(endpoint_, "the server closed the connection");
+        }
+        framer_.Append(std::string_view(buffer.data(), got));
+        while (std::optional<std::string> message = framer_.Next()) {
+          HandleMessage(std::move(*message));
+        }
+      }
+      ExpireRequests();
+      RenewIfDue();
+    }
+  } catch (const platform::ComError& e) {
+    FailAll(AsConnectionError(endpoint_, e));
+  } catch (const std::exception& e) {
+    FailAll(ConnectionError(endpoint_, std::string("the connection failed: ") + e.what()));
+  }
+}
+
+void SecureChannel::HandleMessage(std::string message) {
+  const TransportHeader header = ReadTransportHeader(message);
+  if (header.messageType == "ERR") {
+    const TransportError error =
+        DecodeTransportError(std::string_view(message).substr(kTransportHeaderSize));
+    throw ConnectionError(endpoint_,
+                          "the server ended the connection: " + StatusCodeText(error.status) +
+                              (error.reason.empty() ? "" : " " + error.reason));
+  }
+  if (header.messageType != "MSG" && header.messageType != "OPN" && header.messageType != "CLO") {
+    throw ConnectionError(
+        endpoint_, "the server sent an unexpected " + std::string(header.messageType) + " message");
+  }
+  SecureChunk chunk = ParseSecureChunk(std::move(message), *policy_);
+  const uint32_t id = chunk.address.requestId;
+  std::string what;
+  {
+    std::lock_guard lock(mutex_);
+    if (channelId_ != 0 && chunk.address.channelId != channelId_) {
+      throw ConnectionError(endpoint_, "the server sent a message for another secure channel");
+    }
+    if (chunk.messageType == "MSG" && chunk.address.tokenId != tokenId_ &&
+        chunk.address.tokenId != previousTokenId_) {
+      throw ConnectionError(endpoint_, "the server used an unknown security token");
+    }
+    if (chunk.messageType == "OPN" && chunk.securityPolicyUri != policy_->uri()) {
+      throw ConnectionError(endpoint_,
+                            "the server answered with security policy " + chunk.securityPolicyUri);
+    }
+    auto it = pending_.find(id);
+    if (it == pending_.end()) {
+      // An answer that came after its request timed out.
+      assembler_.Forget(id);
+      return;
+    }
+    what = it->second.what;
+  }
+  MessageAssembler::Outcome outcome = assembler_.Add(std::move(chunk));
+  switch (outcome.kind) {
+    case MessageAssembler::Outcome::Kind::Partial:
+      return;
+    case MessageAssembler::Outcome::Kind::Complete:
+      return Finish(id, Reply{std::move(outcome.body), std::nullopt});
+    case MessageAssembler::Outcome::Kind::Aborted:
+      return Finish(id, Reply{{},
+                              StatusError(endpoint_,
+                                          what + " was aborted by the server" +
+                                              (outcome.abort.reason.empty()
+                                                   ? std::string()
+                                                   : " (" + outcome.abort.reason + ")"),
+                                          outcome.abort.status)});
+    case MessageAssembler::Outcome::Kind::TooLarge:
+      return Finish(id,
+                    Reply{{},
+                          StatusError(endpoint_,
+                                      "the answer to " + what + " exceeds " +
+                                          std::to_string(options_.maxMessageSize) + " bytes or " +
+                                          std::to_string(options_.maxChunkCount) + " chunks",
+                                      status::kBadResponseTooLarge)});
+  }
+}
+
+Clock::time_point SecureChannel::NextWake() {
+  std::lock_guard lock(mutex_);
+  Clock::time_point next = renewing_ ? Clock::time_point::max() : renewAt_;
+  for (const auto& [id, pending] : pending_) next = std::min(next, pending.deadline);
+  return next;
+}
+
+void SecureChannel::ExpireRequests() {
+  const Clock::time_point now = Clock::now();
+  std::vector<std::pair<uint32_t, std::string>> expired;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, pending] : pending_) {
+      if (pending.deadline <= now) expired.emplace_back(id, pending.what);
+    }
+  }
+  for (auto& [id, what] : expired) {
+    assembler_.Forget(id);
+    Finish(id, Reply{{},
+                     ConnectionError(endpoint_, "no answer to " + what + " within " +
+                                                    Milliseconds(options_.requestTimeout) + " (" +
+                                                    StatusCodeText(status::kBadTimeout) + ")")});
+  }
+}
+
+void SecureChannel::RenewIfDue() {
+  {
+    std::lock_guard lock(mutex_);
+    if (renewing_ || Clock::now() < renewAt_) return;
+    renewing_ = true;
+  }
+  OpenChannel(SecurityTokenRequestType::Renew, Clock::now() + options_.requestTimeout,
+              [this](Reply reply) {
+                try {
+                  AcceptToken(reply);
+                } catch (const platform::ComError& e) {
+                  FailAll(AsConnectionError(endpoint_, e));
+                }
+              });
+}
+
+void SecureChannel::Finish(uint32_t requestId, Reply reply) {
+  Callback done;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(requestId);
+    if (it == pending_.end()) return;
+    done = std::move(it->second.done);
+    pending_.erase(it);
+  }
+  if (done) done(std::move(reply));
+}
+
+void SecureChannel::FailAll(const platform::ComError& error) {
+  std::map<uint32_t, Pending> failed;
+  {
+    std::lock_guard lock(mutex_);
+    if (!broken_) broken_ = error;
+    failed.swap(pending_);
+  }
+  socket_.Wake();
+  for (auto& [id, pending] : failed) {
+    if (pending.done) pending.done(Reply{{}, *broken_});
+  }
+}
+
+bool SecureChannel::connected() const {
+  std::lock_guard lock(mutex_);
+  return !broken_ && !closing_;
+}
+
+void SecureChannel::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    closing_ = true;
+  }
+  CloseSecureChannelRequest request;
+  request.header.timestamp = DateTimeNow();
+  SendChunks("CLO", EncodeMessage(request),
+             Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(1000)),
+             "CloseSecureChannel", nullptr);
+  socket_.Shutdown();
+  socket_.Wake();
+  if (reader_.joinable()) reader_.join();
+  FailAll(ConnectionError(endpoint_, "the connection was closed by the client"));
+}
+
+}  // namespace opcua

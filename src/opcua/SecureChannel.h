@@ -1,0 +1,132 @@
+// A secure channel over opc.tcp (OPC 10000-6 §6.7, §7.1): HEL/ACK, OPN with token renewal, MSG
+// requests matched to their answers by request id, CLO. A reader thread receives, reassembles
+// and times out; senders run on the callers' threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "opcua/Chunks.h"
+#include "opcua/Client.h"
+#include "opcua/EndpointUrl.h"
+#include "opcua/Failure.h"
+#include "opcua/Messages.h"
+#include "opcua/SecurityPolicy.h"
+#include "opcua/Socket.h"
+#include "opcua/Transport.h"
+#include "platform/ComError.h"
+
+namespace opcua {
+
+// The answer to one request: its body, or why there is none.
+struct Reply {
+  std::string body;
+  std::optional<platform::ComError> error;
+};
+
+// A failure from below (a decoder, the framer) as a connection failure of this endpoint.
+platform::ComError AsConnectionError(std::string_view endpoint, const platform::ComError& e);
+
+// The answer of a service: its failure, a ServiceFault or a Bad service result as the status
+// (named with `what`), bytes that do not decode as a connection failure.
+template <class Response>
+Response DecodeResponse(std::string_view endpoint, const std::string& what, const Reply& reply) {
+  if (reply.error) throw *reply.error;
+  StatusCode fault = status::kGood;
+  Response response;
+  try {
+    if (MessageTypeId(reply.body) == ServiceFault::kTypeId) {
+      fault = DecodeMessage<ServiceFault>(reply.body).header.serviceResult;
+      if (!IsBad(fault)) fault = status::kBadUnexpectedError;
+    } else {
+      response = DecodeMessage<Response>(reply.body);
+      fault = IsBad(response.header.serviceResult) ? response.header.serviceResult : fault;
+    }
+  } catch (const platform::ComError& e) {
+    throw AsConnectionError(endpoint, e);
+  }
+  if (fault != status::kGood) throw StatusError(endpoint, what + " failed", fault);
+  return response;
+}
+
+class SecureChannel {
+ public:
+  using Callback = std::function<void(Reply)>;
+
+  // Connects, exchanges HEL/ACK and opens the channel with SecurityPolicy None; fails with a
+  // connection failure (or the server's status) naming endpointUrl.
+  static std::unique_ptr<SecureChannel> Open(const std::string& endpointUrl,
+                                             const ClientOptions& options);
+  ~SecureChannel();
+  SecureChannel(const SecureChannel&) = delete;
+  SecureChannel& operator=(const SecureChannel&) = delete;
+
+  // Sends a request body; `done` runs exactly once, with the answer or the failure, on the
+  // reader thread or (for a failure found before sending) on this one. `what` names the
+  // request in failure descriptions.
+  void Send(std::string body, Clock::time_point deadline, std::string what, Callback done);
+
+  // CLO, then closes the connection; pending requests fail. Idempotent.
+  void Close();
+
+  bool connected() const;
+  const std::string& endpoint() const { return endpoint_; }
+  // The server's limits as its ACK stated them.
+  const TransportLimits& serverLimits() const { return server_; }
+
+ private:
+  struct Pending {
+    Clock::time_point deadline;
+    std::string what;
+    Callback done;
+  };
+
+  SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket);
+  void Handshake(Clock::time_point deadline);
+  void OpenChannel(SecurityTokenRequestType type, Clock::time_point deadline, Callback done);
+  void AcceptToken(const Reply& reply);
+  void SendChunks(std::string_view messageType, std::string body, Clock::time_point deadline,
+                  std::string what, Callback done);
+  void ReaderLoop();
+  void HandleMessage(std::string message);
+  void ExpireRequests();
+  void RenewIfDue();
+  Clock::time_point NextWake();
+  void Finish(uint32_t requestId, Reply reply);
+  void FailAll(const platform::ComError& error);
+
+  const std::string endpoint_;
+  const ClientOptions options_;
+  Socket socket_;
+  std::unique_ptr<SecurityPolicy> policy_;
+  TransportLimits server_;
+  size_t chunkSize_ = 0;
+
+  // Keeps each message's chunks together on the wire and numbers them.
+  std::mutex sendMutex_;
+  uint32_t sequenceNumber_ = 1;
+
+  mutable std::mutex mutex_;  // guards everything below
+  uint32_t nextRequestId_ = 1;
+  uint32_t channelId_ = 0;
+  uint32_t tokenId_ = 0;
+  uint32_t previousTokenId_ = 0;
+  Clock::time_point renewAt_ = Clock::time_point::max();
+  bool renewing_ = false;
+  bool closing_ = false;
+  std::optional<platform::ComError> broken_;
+  std::map<uint32_t, Pending> pending_;
+
+  // Reader thread only.
+  MessageFramer framer_;
+  MessageAssembler assembler_;
+  std::thread reader_;
+};
+
+}  // namespace opcua
