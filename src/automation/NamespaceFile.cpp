@@ -9,19 +9,18 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <span>
-#include <unordered_set>
 
 #include "automation/FileNamespace.h"
 #include "automation/OPCServer.h"
 #include "platform/ComError.h"
+#include "platform/JsonReader.h"
 #include "platform/Utf.h"
 
 namespace automation {
 namespace {
 
-using nlohmann::json;
+using json = platform::JsonReader::Json;
 using platform::Variant;
 using platform::VarType;
 
@@ -47,8 +46,6 @@ constexpr std::array kLeafOperations{Operation::GetItemID, Operation::GetItemPro
 std::string Place(size_t line, size_t column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // Days since 1899-12-30 with the time as fraction, from "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS".
 std::optional<double> ParseDate(std::string_view s) {
@@ -101,163 +98,137 @@ VarType ElementVarType(int32_t element) {
   }
 }
 
-// Reads one namespace text; every fault names the source and the place.
-class Reader {
+// Reads one namespace text in one pass: the document, its branches and the lists of branches
+// and leaves piece by piece, every other value (an item, a branch's attribute) whole. Every
+// fault names the source and the place.
+class Reader : public platform::JsonReader {
  public:
-  explicit Reader(std::u16string_view source) : source_(source) {}
+  explicit Reader(std::u16string_view source) : JsonReader(kMaxJsonDepth), source_(source) {}
 
   std::shared_ptr<const Namespace> read(std::string_view text) {
-    std::optional<std::string> duplicate = prescan(text);
-    json doc;
-    try {
-      doc = json::parse(text);
-    } catch (const json::exception& e) {
-      std::string message = e.what();
-      size_t at = message.find("parse error at ");
-      fail(at == std::string::npos ? message : message.substr(at + 15));
+    c_.branches.emplace_back();
+    JsonReader::read(text);
+    prefixItemIDs();
+    return std::make_shared<FileNamespace>(std::move(c_));
+  }
+
+ protected:
+  Take take() override {
+    if (open_.empty() || open_.back().kind == Kind::Branches) return Take::Inside;
+    if (open_.back().kind == Kind::Leaves) return Take::Whole;
+    bool root = open_.back().kind == Kind::Document;
+    const std::string& k = key();
+    if (root ? !OneOf(k, {"organization", "states", "faults", "count", "branches", "leaves",
+                          "comment"})
+             : !OneOf(k, {"name", "listedAs", "faults", "count", "branches", "leaves", "comment"}))
+      fail(path(), "unknown key");
+    return k == "branches" || k == "leaves" ? Take::Inside : Take::Whole;
+  }
+
+  void enter(bool array) override {
+    if (open_.empty()) {
+      if (array) fail("$", "expected an object");
+      open_.push_back({Kind::Document, 0});
+      return;
     }
-    if (duplicate) fail(*duplicate);
-    return std::make_shared<FileNamespace>(contents(doc));
+    const Open& parent = open_.back();
+    if (parent.kind == Kind::Branches) {
+      if (array) fail(path(), "expected an object");
+      auto index = static_cast<uint32_t>(c_.branches.size());
+      c_.branches[parent.branch].branches.push_back(index);
+      c_.branches.emplace_back();
+      open_.push_back({Kind::Branch, index});
+      return;
+    }
+    if (!array) fail(path(), "expected an array");
+    open_.push_back({key() == "branches" ? Kind::Branches : Kind::Leaves, parent.branch});
+  }
+
+  void leave() override {
+    Open o = open_.back();
+    open_.pop_back();
+    if (o.kind == Kind::Branch && !o.named) fail(path(), "missing \"name\"");
+    if (o.kind == Kind::Document && c_.organization == OPCFlat && !c_.branches[0].branches.empty())
+      fail("$.branches", "a flat namespace has no branches");
+  }
+
+  void value(Json v) override {
+    if (open_.empty()) fail("$", "expected an object");
+    Open& o = open_.back();
+    std::string p = path();
+    if (o.kind == Kind::Leaves) {
+      c_.branches[o.branch].leaves.push_back(static_cast<uint32_t>(c_.items.size()));
+      c_.items.push_back(item(v, p));
+      return;
+    }
+    if (o.kind == Kind::Branches) fail(p, "expected an object");
+    const std::string& k = key();
+    Branch& b = c_.branches[o.branch].attributes;
+    if (k == "branches" || k == "leaves") fail(p, "expected an array");
+    if (k == "organization") c_.organization = organization(v, p);
+    if (k == "states") c_.behaviour.states = states(v, p);
+    if (k == "faults" && o.kind == Kind::Document)
+      c_.behaviour.faults = faults(v, p, kServerOperations);
+    if (k == "faults" && o.kind == Kind::Branch) b.faults = faults(v, p, kBranchOperations);
+    if (k == "count") b.count = int32(v, p);
+    if (k == "listedAs") b.listedAs = generic(v, p, true);
+    if (k == "name") {
+      b.name = nonEmptyName(v, p);
+      o.named = true;
+    }
+  }
+
+  platform::ComError failure(const platform::JsonPlace& place, bool,
+                             const std::string& what) const override {
+    return failure(Place(place.line, place.column) + ": " + what);
   }
 
  private:
-  [[noreturn]] void fail(const std::string& placeAndFault) const {
-    throw platform::ComError::FromHResult(platform::hr::kFail,
-                                          source_ + u": " + platform::FromUtf8(placeAndFault));
+  enum class Kind { Document, Branch, Branches, Leaves };
+  // A container being read piece by piece, and the branch it belongs to.
+  struct Open {
+    Kind kind;
+    uint32_t branch;
+    bool named = false;
+  };
+
+  static bool OneOf(const std::string& key, std::initializer_list<std::string_view> keys) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  }
+
+  platform::ComError failure(const std::string& placeAndFault) const {
+    return platform::ComError::FromHResult(platform::hr::kFail,
+                                           source_ + u": " + platform::FromUtf8(placeAndFault));
   }
   [[noreturn]] void fail(const std::string& path, const std::string& fault) const {
-    fail(path + ": " + fault);
+    throw failure(path + ": " + fault);
   }
 
-  // Refuses nesting beyond kMaxJsonDepth before the parser sees it, and finds the first
-  // duplicate key (which the parser would drop silently); that one is reported after the
-  // parse, so that a syntax error before it wins.
-  std::optional<std::string> prescan(std::string_view text) const {
-    std::vector<std::unordered_set<std::string>> keys;  // one per open container
-    std::vector<char> open;
-    std::optional<std::string> duplicate;
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '\n') {
-        ++line;
-        lineStart = i + 1;
-      } else if (c == '{' || c == '[') {
-        open.push_back(c);
-        keys.emplace_back();
-        if (open.size() > static_cast<size_t>(kMaxJsonDepth))
-          fail(Place(line, i - lineStart + 1),
-               "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-      } else if ((c == '}' || c == ']') && !open.empty()) {
-        open.pop_back();
-        keys.pop_back();
-      } else if (c == '"') {
-        size_t start = i;
-        for (++i; i < text.size() && text[i] != '"'; ++i)
-          if (text[i] == '\\') ++i;
-        if (duplicate || open.empty() || open.back() != '{' || !followedByColon(text, i + 1))
-          continue;
-        std::string key = unescaped(text.substr(start, i + 1 - start));
-        if (!keys.back().insert(key).second)
-          duplicate = Place(line, start - lineStart + 1) + ": duplicate key " + Quoted(key);
-      }
-    }
-    return duplicate;
-  }
-
-  static bool followedByColon(std::string_view text, size_t i) {
-    while (i < text.size() &&
-           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-      ++i;
-    return i < text.size() && text[i] == ':';
-  }
-
-  static std::string unescaped(std::string_view quoted) {
-    if (quoted.find('\\') == std::string_view::npos || quoted.size() < 2)
-      return std::string(quoted.substr(1, quoted.size() - 2));
-    json parsed = json::parse(quoted, nullptr, false);
-    return parsed.is_string() ? parsed.get<std::string>() : std::string(quoted);
-  }
-
-  // --- The document ---
-
-  FileNamespace::Contents contents(const json& doc) const {
-    expectObject(doc, "$");
-    checkKeys(doc, "$",
-              {"organization", "states", "faults", "count", "branches", "leaves", "comment"});
-    FileNamespace::Contents c;
-    c.branches.emplace_back();
-    if (auto* o = member(doc, "organization")) c.organization = organization(*o, "$.organization");
-    if (auto* s = member(doc, "states")) c.behaviour.states = states(*s, "$.states");
-    if (auto* f = member(doc, "faults"))
-      c.behaviour.faults = faults(*f, "$.faults", kServerOperations);
-    if (auto* n = member(doc, "count")) c.branches[0].attributes.count = int32(*n, "$.count");
-    if (c.organization == OPCFlat) {
-      auto* b = member(doc, "branches");
-      if (b && !(b->is_array() && b->empty()))
-        fail("$.branches", "a flat namespace has no branches");
-    }
-    readTree(doc, c);
-    return c;
-  }
-
-  // Walks the branches with an explicit stack, in document order.
-  void readTree(const json& doc, FileNamespace::Contents& c) const {
-    struct Work {
-      const json* node;
-      uint32_t index;
-      std::string path;
-      std::u16string idPrefix;
-    };
-    std::vector<Work> stack{{&doc, 0, "$", u""}};
+  // An item without an "id" is known by its branches' names and its own, joined by ".": known
+  // only now, since a branch's name may follow its contents.
+  void prefixItemIDs() {
+    std::vector<std::pair<uint32_t, std::u16string>> stack{{0, u""}};
     while (!stack.empty()) {
-      Work w = std::move(stack.back());
+      auto [b, prefix] = std::move(stack.back());
       stack.pop_back();
-      if (auto* leaves = member(*w.node, "leaves")) {
-        std::string path = w.path + ".leaves";
-        expectArray(*leaves, path);
-        for (size_t i = 0; i < leaves->size(); ++i) {
-          c.branches[w.index].leaves.push_back(static_cast<uint32_t>(c.items.size()));
-          c.items.push_back(item((*leaves)[i], indexed(path, i), w.idPrefix));
-        }
-      }
-      auto* branches = member(*w.node, "branches");
-      if (!branches) continue;
-      std::string path = w.path + ".branches";
-      expectArray(*branches, path);
-      size_t first = stack.size();
-      for (size_t i = 0; i < branches->size(); ++i) {
-        std::string childPath = indexed(path, i);
-        auto index = static_cast<uint32_t>(c.branches.size());
-        c.branches.push_back({branch((*branches)[i], childPath), {}, {}});
-        c.branches[w.index].branches.push_back(index);
-        std::u16string prefix = w.idPrefix + c.branches[index].attributes.name + u".";
-        stack.push_back({&(*branches)[i], index, std::move(childPath), std::move(prefix)});
-      }
-      std::reverse(stack.begin() + static_cast<ptrdiff_t>(first), stack.end());
+      const FileNamespace::BranchNode& node = c_.branches[b];
+      for (uint32_t leaf : node.leaves)
+        if (!namedByID_[leaf]) c_.items[leaf].itemID = prefix + c_.items[leaf].name;
+      for (uint32_t child : node.branches)
+        stack.emplace_back(child, prefix + c_.branches[child].attributes.name + u".");
     }
   }
 
-  Branch branch(const json& j, const std::string& path) const {
-    expectObject(j, path);
-    checkKeys(j, path, {"name", "listedAs", "faults", "count", "branches", "leaves", "comment"});
-    Branch b;
-    b.name = name(j, path);
-    if (auto* l = member(j, "listedAs")) b.listedAs = generic(*l, path + ".listedAs", true);
-    if (auto* f = member(j, "faults")) b.faults = faults(*f, path + ".faults", kBranchOperations);
-    if (auto* n = member(j, "count")) b.count = int32(*n, path + ".count");
-    return b;
-  }
-
-  Item item(const json& j, const std::string& path, const std::u16string& idPrefix) const {
+  Item item(const json& j, const std::string& path) {
     expectObject(j, path);
     checkKeys(j, path,
               {"name", "id", "type", "rights", "value", "accessPaths", "faults", "listedAs",
                "properties", "valuesLowerBound", "valuesCount", "comment"});
     Item it;
     it.name = name(j, path);
-    it.itemID = idPrefix + it.name;
-    if (auto* id = member(j, "id")) it.itemID = text(*id, path + ".id");
+    auto* id = member(j, "id");
+    if (id) it.itemID = text(*id, path + ".id");
+    namedByID_.push_back(id != nullptr);
     if (auto* t = member(j, "type"))
       it.dataType = static_cast<int32_t>(integer(*t, path + ".type", 0, 0xFFFF));
     if (auto* r = member(j, "rights")) it.accessRights = int32(*r, path + ".rights");
@@ -507,8 +478,12 @@ class Reader {
   std::u16string name(const json& j, const std::string& path) const {
     auto* n = member(j, "name");
     if (!n) fail(path, "missing \"name\"");
-    std::u16string result = text(*n, path + ".name");
-    if (result.empty()) fail(path + ".name", "expected a name that is not empty");
+    return nonEmptyName(*n, path + ".name");
+  }
+
+  std::u16string nonEmptyName(const json& j, const std::string& path) const {
+    std::u16string result = text(j, path);
+    if (result.empty()) fail(path, "expected a name that is not empty");
     return result;
   }
 
@@ -558,6 +533,9 @@ class Reader {
   }
 
   std::u16string source_;
+  FileNamespace::Contents c_;
+  std::vector<Open> open_;
+  std::vector<bool> namedByID_;  // per item: its ID is its "id"
 };
 
 }  // namespace

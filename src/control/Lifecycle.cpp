@@ -54,7 +54,13 @@ void OPCItemBrowser::InitProperties() {
 // A failure leaves the properties read so far as read and the language unchosen.
 void OPCItemBrowser::ReadProperties(platform::PropertyBag& bag) {
   for (const Persisted& row : PersistedProperties()) {
-    Put(*this, row.key, bag.read(std::u16string(row.key), row.defaultValue));
+    const std::u16string key(row.key);
+    platform::Variant value = bag.read(key, row.defaultValue);
+    try {
+      Put(*this, row.key, value);
+    } catch (const platform::ComError& e) {
+      throw bag.valueFailure(key, e);  // names where the value came from
+    }
   }
   MXResource::lTextLCID() = (Language == eLEnglish || Language == eLGerman) ? Language : eLGerman;
   MXResource::SelectLanguage();

@@ -1,10 +1,15 @@
 // This file implements reading and replacing whole files.
 #include "platform/FileText.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #include "platform/ComError.h"
@@ -18,6 +23,31 @@ ComError FileFailure(int32_t number, std::u16string_view what, const std::filesy
   std::u16string description = std::u16string(what) + u": " + file.u16string();
   if (!reason.empty()) description += u" (" + std::filesystem::path(reason).u16string() + u")";
   return ComError(number, std::move(description));
+}
+
+// A new file beside the target under a name no one can foresee, created exclusively and never
+// through a link planted under that name; its descriptor, and its path in `temp`.
+int CreateTempFile(const std::filesystem::path& file, std::filesystem::path& temp) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%08x%08x", random(), random());
+    temp = file;
+    temp += suffix;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
 }
 
 }  // namespace
@@ -37,24 +67,24 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
 }
 
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
-  std::filesystem::path temp = file;
-  temp += ".tmp-" + std::to_string(::getpid());
-  std::error_code ignored;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ignored);
-      throw FileFailure(err::kFileAccess, u"Path/File access error", file, "cannot write");
-    }
-  }
   std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ignored);
-    throw FileFailure(err::kFileAccess, u"Path/File access error", file, ec.message());
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) throw FileFailure(err::kFileAccess, u"Path/File access error", file, ec.message());
+  std::filesystem::path temp;
+  int fd = CreateTempFile(file, temp);
+  if (fd < 0) {
+    throw FileFailure(err::kFileAccess, u"Path/File access error", file, std::strerror(errno));
   }
+  bool written = WriteAll(fd, bytes);
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && std::rename(temp.c_str(), file.c_str()) == 0) return;
+  if (written) error = errno;
+  ::unlink(temp.c_str());
+  throw FileFailure(err::kFileAccess, u"Path/File access error", file, std::strerror(error));
 }
 
 }  // namespace platform

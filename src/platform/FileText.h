@@ -11,8 +11,10 @@ namespace platform {
 // read (a folder, no access) 75 "Path/File access error: <file>".
 std::string ReadFileBytes(const std::filesystem::path& file);
 
-// Writes the bytes to a new file beside the target and renames it over the target, so that a
-// failure leaves the old file and no partial one: failure 75 naming the file and the reason.
+// The one writer of every output file. Creates the target's folder when it is missing, writes
+// the bytes to a new file beside the target (created exclusively under an unpredictable name,
+// so that no link planted there is followed) and renames it over the target, so that a failure
+// leaves the old file and no partial one: failure 75 naming the file and the reason.
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace platform

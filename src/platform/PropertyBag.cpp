@@ -38,18 +38,23 @@ namespace {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool EndsKey(char16_t c) { return IsBlank(c) || c == u'='; }
 
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
 bool IsValidKey(const std::u16string& key) {
-  if (key.empty() || key[0] == u'#' || FromUtf8(ToUtf8(key)) != key) return false;
+  if (key.empty() || key[0] == u'#' || key[0] == kByteOrderMark || FromUtf8(ToUtf8(key)) != key)
+    return false;
   for (char16_t c : key) {
     if (c < 0x20 || c == 0x7F || EndsKey(c)) return false;
   }
   return true;
 }
 
-// Reads the lines of a file into a bag; a fault raises a description without the file's name.
+// Reads the lines of a file into a bag, noting each key's line; a fault raises a description
+// without the file's name.
 class Loader {
  public:
-  explicit Loader(MemoryPropertyBag& bag) : bag_(bag) {}
+  Loader(MemoryPropertyBag& bag, std::unordered_map<std::u16string, int>& lines)
+      : bag_(bag), lines_(lines) {}
 
   void line(std::string_view utf8) {
     ++number_;
@@ -65,6 +70,7 @@ class Loader {
     pos = keyEnd;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (key.empty() || pos == text.size() || text[pos] != u'=') fail(u"expected key = value");
+    if (key[0] == kByteOrderMark) fail(u"a key cannot begin with U+FEFF");
     if (bag_.has(key)) fail(u"the key " + key + u" appears a second time");
     Variant value;
     try {
@@ -73,6 +79,7 @@ class Loader {
       fail(e.description());
     }
     bag_.write(key, value, Variant());
+    lines_[key] = number_;
   }
 
  private:
@@ -82,6 +89,7 @@ class Loader {
   }
 
   MemoryPropertyBag& bag_;
+  std::unordered_map<std::u16string, int>& lines_;
   int number_ = 0;
 };
 
@@ -91,7 +99,8 @@ void FilePropertyBag::load() {
   std::string content = ReadFileBytes(path_);
   if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);  // a byte-order mark
   MemoryPropertyBag loaded;
-  Loader loader(loaded);
+  std::unordered_map<std::u16string, int> lines;
+  Loader loader(loaded, lines);
   try {
     for (size_t begin = 0; begin < content.size();) {
       size_t end = std::min(content.find('\n', begin), content.size());
@@ -102,6 +111,15 @@ void FilePropertyBag::load() {
     throw ComError(e.number(), path_.u16string() + u", " + e.description());
   }
   static_cast<MemoryPropertyBag&>(*this) = std::move(loaded);
+  lines_ = std::move(lines);
+}
+
+ComError FilePropertyBag::valueFailure(const std::u16string& key, const ComError& e) const {
+  auto line = lines_.find(key);
+  if (line == lines_.end()) return e;
+  return ComError(err::kBadFileFormat, path_.u16string() + u", line " +
+                                           FromUtf8(std::to_string(line->second)) + u": " + key +
+                                           u": " + e.description());
 }
 
 void FilePropertyBag::write(const std::u16string& key, const Variant& value,

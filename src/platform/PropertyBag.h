@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ComError.h"
 #include "platform/Variant.h"
 
 namespace platform {
@@ -18,6 +19,9 @@ class PropertyBag {
   // Stores value under key. This system's bags keep every value, also one equal to its default.
   virtual void write(const std::u16string& key, const Variant& value,
                      const Variant& defaultValue) = 0;
+  // The failure to raise when the value read under key does not fit its property (e, such as
+  // 6 Overflow): e itself, or for a bag from a file a failure naming the file and the line.
+  virtual ComError valueFailure(const std::u16string& key, const ComError& e) const { return e; }
 };
 
 // A bag in memory; keys in the order of their first writing.
@@ -50,13 +54,17 @@ class FilePropertyBag : public MemoryPropertyBag {
   // Writes every property of the bag to the file, replacing it as a whole (failure 75 when the
   // file cannot be written).
   void save() const;
-  // Raises failure 5 when the key cannot stand in the file.
+  // Raises failure 5 when the key cannot stand in the file (a control character, a blank, "=",
+  // a first "#", or a first U+FEFF, which a reader would take for a byte-order mark).
   void write(const std::u16string& key, const Variant& value, const Variant& defaultValue) override;
+  // For a key read from the file: failure 321 "<file>, line <n>: <key>: <e's description>".
+  ComError valueFailure(const std::u16string& key, const ComError& e) const override;
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
+  std::unordered_map<std::u16string, int> lines_;  // the line of each key read from the file
 };
 
 }  // namespace platform

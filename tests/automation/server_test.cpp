@@ -49,7 +49,9 @@ TEST(Server, ProgIDsNameCatalogEntriesGeneratedNamespacesOrFiles) {
     if (number == 0) {
       EXPECT_NO_THROW(server->connect(progID, std::nullopt)) << platform::ToUtf8(progID);
     } else {
-      EXPECT_TRUE(FailsWith([&] { server->connect(progID, std::nullopt); }, number,
+      // Lambdas capture no structured binding before clang 16.
+      const std::u16string& id = progID;
+      EXPECT_TRUE(FailsWith([&] { server->connect(id, std::nullopt); }, number,
                             u"The RPC server is unavailable or the server does not exist"))
           << platform::ToUtf8(progID);
     }
@@ -80,7 +82,8 @@ TEST(Server, OnlyNodesNamingThisComputerConnect) {
     if (local) {
       EXPECT_NO_THROW(server->connect(kTestProgID, node));
     } else {
-      EXPECT_TRUE(FailsWith([&] { server->connect(kTestProgID, node); },
+      const std::optional<std::u16string>& remote = node;
+      EXPECT_TRUE(FailsWith([&] { server->connect(kTestProgID, remote); },
                             platform::hr::kRpcUnavailable, u"The RPC server is unavailable."));
     }
   }

@@ -36,9 +36,7 @@ class FilePropertyBagTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  void writeFile(const std::string& content) {
-    std::ofstream(path_, std::ios::binary) << content;
-  }
+  void writeFile(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
   std::string readFile() const {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -97,6 +95,10 @@ TEST_F(FilePropertyBagTest, MalformedFilesNameFileLineAndFault) {
        u"line 3: Invalid literal at column 13: 70000 is outside the range of Int16"},
       {"A = \"x\" junk\n", u"line 1: Invalid literal at column 9: unexpected text after the value"},
       {"A = \"\xFF\"\n", u"line 1: not valid UTF-8"},
+      // After the byte-order mark, a second one would begin the key.
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "A = 1&\n",
+       u"line 1: a key cannot begin with U+FEFF"},
   };
   for (const Case& c : cases) {
     writeFile(c.content);
@@ -110,17 +112,40 @@ TEST_F(FilePropertyBagTest, MalformedFilesNameFileLineAndFault) {
 TEST_F(FilePropertyBagTest, MissingFileAndBadKeysAndValues) {
   FilePropertyBag bag(path_);
   EXPECT_TRUE(FailsWith([&] { bag.load(); }, 53, u"File not found: " + name()));
-  for (const std::u16string& key : std::vector<std::u16string>{u"", u"a b", u"a=b", u"#a", u"a\tb",
-                                                               std::u16string(1, 0xD800)}) {
+  for (const std::u16string& key : std::vector<std::u16string>{
+           u"", u"a b", u"a=b", u"#a", u"a\tb", std::u16string(1, 0xD800), u"\uFEFFa"}) {
     EXPECT_TRUE(FailsWith([&] { bag.write(key, Variant(), Variant()); }, 5)) << ToUtf8(key);
   }
   EXPECT_TRUE(
       FailsWith([&] { bag.write(u"Obj", Variant(std::make_shared<Object>()), Variant()); }, 13));
   EXPECT_TRUE(bag.keys().empty());
-  FilePropertyBag nowhere(path_ / "no" / "such" / "dir.txt");
-  EXPECT_TRUE(FailsWith([&] { nowhere.save(); }, 75));
+  writeFile("");
+  FilePropertyBag underAFile(path_ / "no" / "dir.txt");
+  EXPECT_TRUE(FailsWith([&] { underAFile.save(); }, 75));
   FilePropertyBag directory(::testing::TempDir());
   EXPECT_TRUE(FailsWith([&] { directory.load(); }, 75));
+}
+
+TEST_F(FilePropertyBagTest, SavingCreatesAMissingFolder) {
+  std::filesystem::path folder = path_;
+  folder += ".d";
+  FilePropertyBag bag(folder / "new" / "s.txt");
+  bag.write(u"Sorted", Variant::Bool(true), Variant());
+  bag.save();
+  FilePropertyBag loaded(folder / "new" / "s.txt");
+  loaded.load();
+  EXPECT_TRUE(loaded.read(u"Sorted", Variant()).asBool());
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(FilePropertyBagTest, AValueThatDoesNotFitNamesTheFileTheLineAndTheKey) {
+  writeFile("# settings\nLanguage = \"abc\"\nSeparator = 1e9#\n");
+  FilePropertyBag bag(path_);
+  bag.load();
+  EXPECT_TRUE(FailsWith([&] { throw bag.valueFailure(u"Separator", ComError(err::kOverflow)); },
+                        err::kBadFileFormat, name() + u", line 3: Separator: Overflow"));
+  EXPECT_TRUE(FailsWith([&] { throw bag.valueFailure(u"Sorted", ComError(err::kOverflow)); },
+                        err::kOverflow, u"Overflow"));  // not from the file: as it was
 }
 
 }  // namespace
