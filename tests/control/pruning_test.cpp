@@ -176,7 +176,8 @@ TEST_F(PruningTest, TheWalkLeavesWhatThePlainPassesLeaveOnRandomTrees) {
     std::vector<std::pair<int, bool>> shape;  // parent (-1: the root) and whether an item
     for (int i = 0; i < nodes; ++i) {
       // Mostly below one of the last few nodes, so that long chains of folders occur.
-      const int recent = std::uniform_int_distribution<int>(-1, std::min(i - 1, 3))(rng);
+      const int recent =
+          i == 0 ? 0 : std::uniform_int_distribution<int>(0, std::min(i - 1, 3))(rng);
       const int parent = rng() % 3 == 0 ? static_cast<int>(rng() % (i + 1)) - 1 : i - 1 - recent;
       shape.emplace_back(std::max(parent, -1), rng() % 5 == 0);
     }
