@@ -7,6 +7,7 @@
 
 #include "platform/ComError.h"
 #include "platform/Convert.h"
+#include "resources/Language.h"
 #include "resources/MXResourceTable.h"
 
 namespace MXResource {
@@ -109,8 +110,10 @@ const platform::Collection<TextPair>& colTexts() { return State().colTexts; }
 
 void SelectLanguage() {
   ModuleState& state = State();
-  if (state.lTextLCID == 1031) state.lTextColumn = 0;
-  if (state.lTextLCID == 1033) state.lTextColumn = 1;
+  if (std::optional<resources::Language> language =
+          resources::Language::FromLCID(state.lTextLCID)) {
+    state.lTextColumn = language->column();
+  }
   MXResourceTable::FillTextTable();
 }
 

@@ -11,11 +11,12 @@
 
 #include "platform/Collection.h"
 #include "platform/Variant.h"
+#include "resources/Language.h"
 
 namespace MXResource {
 
-// The German (element 0) and English (element 1) wording of one text.
-using TextPair = std::array<std::u16string, 2>;
+// The wording of one text in each language, in the order of the columns (German, English).
+using TextPair = std::array<std::u16string, resources::Language::kColumns>;
 
 /// \name Module state of this thread
 // The locale from which SelectLanguage chooses the column (1031 German, 1033 English); 0 at first.

@@ -1,0 +1,43 @@
+// Find: the nodes whose text or item ID holds a pattern, without regard to case, and the moves
+// between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "widgets/TreeView.h"
+
+namespace opcbrowse {
+
+class Finder {
+ public:
+  // Searches every node of the tree (also those in closed folders), in the order of the rows; an
+  // empty pattern matches nothing. The current match becomes the first one at or after the
+  // highlighted node, so that typing more keeps the place.
+  void search(const widgets::TreeView& tvw, std::u16string pattern);
+  void clear();
+
+  const std::u16string& pattern() const { return pattern_; }
+  const std::vector<widgets::Node>& matches() const { return matches_; }
+  // The current match from 0, or -1 when there is none.
+  int32_t current() const { return current_; }
+
+  // Moves to the next / previous match (wrapping around) and highlights it in the tree, opening
+  // the folders above it. False when there is no match.
+  bool next(widgets::TreeView& tvw);
+  bool previous(widgets::TreeView& tvw);
+  // Highlights the current match (see next).
+  bool show(widgets::TreeView& tvw) const;
+
+  // Ticks every match that is not selected yet, one user toggle each (a folder's toggle ticks its
+  // branch, so matches inside it are then selected already). Returns the toggles made.
+  int32_t tickAll(widgets::TreeView& tvw) const;
+
+ private:
+  std::u16string pattern_;
+  std::vector<widgets::Node> matches_;
+  int32_t current_ = -1;
+};
+
+}  // namespace opcbrowse
