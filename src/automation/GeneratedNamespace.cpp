@@ -5,6 +5,7 @@
 // numbered through the branches of the deepest level in order, `items` per branch.
 #include "automation/GeneratedNamespace.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -123,8 +124,10 @@ class Generated : public Namespace {
     uint64_t k = leaf % items_;
     Item it;
     it.name = leafName(k);
-    it.itemID = (k < system_ ? std::u16string(kSystemPrefix) : u"") +
-                path(deepestStart_ + leaf / items_) + it.name;
+    it.itemID.reserve(kSystemPrefix.size() + 8 * depth_ + it.name.size());
+    if (k < system_) it.itemID += kSystemPrefix;
+    appendPath(it.itemID, deepestStart_ + leaf / items_);
+    it.itemID += it.name;
     it.dataType = kTypes[k % kTypes.size()];
     it.accessRights = static_cast<int32_t>(k % 3) + 1;
     it.value = SampleValue(it.dataType, k);
@@ -187,19 +190,29 @@ class Generated : public Namespace {
     return std::nullopt;
   }
 
-  // The branch names from the root down to the branch, each followed by '.'.
-  std::u16string path(Handle branch) const {
-    std::vector<uint64_t> numbers;  // of each branch among its siblings, from the bottom up
+  // Appends the branch names from the root down to the branch, each followed by '.'. The names
+  // are written from the bottom up into their places, so the path costs no further texts.
+  void appendPath(std::u16string& out, Handle branch) const {
+    constexpr std::u16string_view kStem = u"Folder";
+    auto digits = [](uint64_t n) {
+      size_t count = 1;
+      while (n >= 10) {
+        n /= 10;
+        ++count;
+      }
+      return count;
+    };
+    size_t end = out.size();
     for (Handle b = branch; b != kRoot; b = (b - 1) / fanout_)
-      numbers.push_back((b - 1) % fanout_ + 1);
-    std::u16string result;
-    result.reserve(numbers.size() * 10 + 16);
-    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
-      result += u"Folder";
-      AppendNumber(result, *it);
-      result += u'.';
+      end += kStem.size() + digits((b - 1) % fanout_ + 1) + 1;
+    out.resize(end);
+    for (Handle b = branch; b != kRoot; b = (b - 1) / fanout_) {
+      out[--end] = u'.';
+      for (uint64_t n = (b - 1) % fanout_ + 1; n != 0; n /= 10)
+        out[--end] = static_cast<char16_t>(u'0' + n % 10);
+      end -= kStem.size();
+      std::copy(kStem.begin(), kStem.end(), out.begin() + static_cast<ptrdiff_t>(end));
     }
-    return result;
   }
 
   bool flat_;

@@ -116,7 +116,7 @@ std::u16string SimulationBrowser::getItemID(const std::u16string& leaf) {
   if (!found) InvalidArgument(u"No leaf \"" + leaf + u"\" here");
   Item item = ns_->item(*found);
   RaiseIfFaulty(item.faults, Operation::GetItemID);
-  return item.itemID;
+  return std::move(item.itemID);
 }
 
 platform::Variant SimulationBrowser::getAccessPaths(const std::u16string& itemID) {

@@ -1,4 +1,5 @@
 // This file implements the reading of one item's attributes.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,30 @@ std::u16string AccessPathOf(const platform::Variant& vPaths) {
   return platform::ToText(aPaths.at(aPaths.lbound(1)));
 }
 
+// The property IDs that a query mask asks for, as a list and as the array handed to the server:
+// the same few arrays serve every item, so they are built once.
+struct PropertyRequest {
+  std::vector<int32_t> lIDs;
+  platform::SafeArray aIDs;
+};
+
+const PropertyRequest& RequestFor(int32_t lQueryMask) {
+  static const std::array<PropertyRequest, 8> kRequests = [] {
+    std::array<PropertyRequest, 8> requests;
+    for (int32_t mask = 0; mask < 8; ++mask) {
+      PropertyRequest& r = requests[mask];
+      if (mask & kBitDataType) r.lIDs.push_back(kPropDataType);
+      if (mask & kBitAccessRights) r.lIDs.push_back(kPropAccessRights);
+      if (mask & kBitFieldSize) r.lIDs.push_back(kPropValue);
+      const auto lCount = static_cast<int32_t>(r.lIDs.size());
+      r.aIDs = platform::SafeArray(platform::VarType::Int32, {platform::Bound{1, lCount}});
+      for (int32_t j = 1; j <= lCount; ++j) r.aIDs.set(j, platform::Variant::Int32(r.lIDs[j - 1]));
+    }
+    return requests;
+  }();
+  return kRequests[lQueryMask & (kBitDataType | kBitAccessRights | kBitFieldSize)];
+}
+
 }  // namespace
 
 bool OPCItemBrowser::GetItemProperties(const std::u16string& sName, TItemInfo& udtItem) {
@@ -38,16 +63,12 @@ bool OPCItemBrowser::GetItemProperties(const std::u16string& sName, TItemInfo& u
   try {
     udtItem.Name = sName;
     udtItem.ID = oBrowser->getItemID(sName);
-    std::vector<int32_t> lIDs;
-    if (lQueryMask & kBitDataType) lIDs.push_back(kPropDataType);
-    if (lQueryMask & kBitAccessRights) lIDs.push_back(kPropAccessRights);
-    if (lQueryMask & kBitFieldSize) lIDs.push_back(kPropValue);
+    const PropertyRequest& request = RequestFor(lQueryMask);
+    const std::vector<int32_t>& lIDs = request.lIDs;
     const auto lCount = static_cast<int32_t>(lIDs.size());
     if (lCount > 0) {
-      platform::SafeArray aIDs(platform::VarType::Int32, {platform::Bound{1, lCount}});
-      for (int32_t j = 1; j <= lCount; ++j) aIDs.set(j, platform::Variant::Int32(lIDs[j - 1]));
       platform::Variant vValues, vErrors;
-      oOPCServer->getItemProperties(udtItem.ID, lCount, aIDs, vValues, vErrors);
+      oOPCServer->getItemProperties(udtItem.ID, lCount, request.aIDs, vValues, vErrors);
       const platform::SafeArray& aValues = vValues.asArray();
       for (int32_t j = 1; j <= lCount; ++j) {
         const platform::Variant& vValue = aValues.at(j);
