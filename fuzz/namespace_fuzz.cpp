@@ -1,10 +1,5 @@
 // This file implements a libFuzzer target for namespace files: any input is read and, when it
 // is a namespace, browsed through a simulation server; only ComError may come out.
-//
-// Build (not part of the default build), for example:
-//   clang++ -std=c++20 -g -fsanitize=fuzzer,address,undefined -Isrc fuzz/namespace_fuzz.cpp \
-//     src/automation/*.cpp src/platform/*.cpp $(pkg-config --cflags --libs icu-uc icu-i18n) \
-//     -DOIB_SERVER_DIR='"data/servers"' -o namespace_fuzz
 #include <cstddef>
 #include <cstdint>
 #include <memory>

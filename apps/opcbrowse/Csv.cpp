@@ -1,7 +1,9 @@
 // This file implements reading and writing comma-separated values.
 #include "opcbrowse/Csv.h"
 
-#include <algorithm>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 
 #include "platform/ComError.h"
 #include "platform/Utf.h"
@@ -15,101 +17,97 @@ namespace {
                            platform::FromUtf8(source + ":" + std::to_string(line) + ": " + what));
 }
 
-// Reads records field by field; `line` counts the line breaks passed.
-class CsvReader {
- public:
-  CsvReader(std::string_view text, const std::string& source) : text_(text), source_(source) {}
-
-  std::vector<CsvRecord> records() {
-    std::vector<CsvRecord> out;
-    while (pos_ < text_.size()) {
-      if (atLineBreak()) {  // a blank line
-        skipLineBreak();
-        continue;
-      }
-      CsvRecord record{line_, {}};
-      bool more = true;
-      while (more) more = field(record.fields);
-      out.push_back(std::move(record));
-    }
-    return out;
-  }
-
- private:
-  bool atLineBreak() const {
-    return text_[pos_] == '\n' ||
-           (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
-  }
-  void skipLineBreak() {
-    pos_ += text_[pos_] == '\r' ? 2 : 1;
-    ++line_;
-  }
-
-  // Reads one field and what ends it; true when another field of the record follows.
-  bool field(std::vector<std::string>& fields) {
-    std::string value;
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      quoted(value);
-    } else {
-      while (pos_ < text_.size() && text_[pos_] != ',' && !atLineBreak()) {
-        char c = text_[pos_];
-        if (c == '"') Fail(source_, line_, "a quote inside an unquoted field");
-        if (c == '\r') Fail(source_, line_, "a carriage return without line feed");
-        value.push_back(c);
-        ++pos_;
-      }
-    }
-    fields.push_back(std::move(value));
-    if (pos_ >= text_.size()) return false;
-    if (text_[pos_] == ',') {
-      ++pos_;
-      return true;
-    }
-    if (atLineBreak()) {
-      skipLineBreak();
-      return false;
-    }
-    Fail(source_, line_, "text after the closing quote of a field");
-  }
-
-  void quoted(std::string& value) {
-    int start = line_;
-    ++pos_;
-    while (true) {
-      if (pos_ >= text_.size()) Fail(source_, start, "a quoted field is not closed");
-      char c = text_[pos_++];
-      if (c == '"') {
-        if (pos_ < text_.size() && text_[pos_] == '"') {
-          value.push_back('"');
-          ++pos_;
-          continue;
-        }
-        return;
-      }
-      if (c == '\n') ++line_;
-      value.push_back(c);
-    }
-  }
-
-  std::string_view text_;
-  const std::string& source_;
-  size_t pos_ = 0;
-  int line_ = 1;
-};
-
 }  // namespace
 
+CsvReader::CsvReader(std::string_view text, const std::string& source)
+    : text_(text), source_(source) {
+  if (int line = FirstInvalidUtf8Line(text_)) Fail(source_, line, "not valid UTF-8");
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+}
+
+bool CsvReader::next(CsvRecord& record) {
+  while (pos_ < text_.size() && atLineBreak()) skipLineBreak();  // blank lines
+  if (pos_ >= text_.size()) return false;
+  record.line = line_;
+  record.fields.clear();
+  while (field(record.fields)) {
+  }
+  return true;
+}
+
+bool CsvReader::atLineBreak() const {
+  return text_[pos_] == '\n' ||
+         (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
+}
+
+void CsvReader::skipLineBreak() {
+  pos_ += text_[pos_] == '\r' ? 2 : 1;
+  ++line_;
+}
+
+bool CsvReader::field(std::vector<std::string>& fields) {
+  std::string value;
+  if (pos_ < text_.size() && text_[pos_] == '"') {
+    quoted(value);
+  } else {
+    while (pos_ < text_.size() && text_[pos_] != ',' && !atLineBreak()) {
+      char c = text_[pos_];
+      if (c == '"') Fail(source_, line_, "a quote inside an unquoted field");
+      if (c == '\r') Fail(source_, line_, "a carriage return without line feed");
+      value.push_back(c);
+      ++pos_;
+    }
+  }
+  fields.push_back(std::move(value));
+  if (pos_ >= text_.size()) return false;
+  if (text_[pos_] == ',') {
+    ++pos_;
+    return true;
+  }
+  if (atLineBreak()) {
+    skipLineBreak();
+    return false;
+  }
+  Fail(source_, line_, "text after the closing quote of a field");
+}
+
+void CsvReader::quoted(std::string& value) {
+  int start = line_;
+  ++pos_;
+  while (true) {
+    if (pos_ >= text_.size()) Fail(source_, start, "a quoted field is not closed");
+    char c = text_[pos_++];
+    if (c == '"') {
+      if (pos_ < text_.size() && text_[pos_] == '"') {
+        value.push_back('"');
+        ++pos_;
+        continue;
+      }
+      return;
+    }
+    if (c == '\n') ++line_;
+    value.push_back(c);
+  }
+}
+
 int FirstInvalidUtf8Line(std::string_view text) {
-  std::string clean = platform::ToUtf8(platform::FromUtf8(text));
-  if (clean == text) return 0;
-  auto mismatch = std::mismatch(text.begin(), text.end(), clean.begin(), clean.end()).first;
-  return 1 + static_cast<int>(std::count(text.begin(), mismatch, '\n'));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  int line = 1;
+  for (int64_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return line;
+    if (c == '\n') ++line;
+  }
+  return 0;
 }
 
 std::vector<CsvRecord> ParseCsv(std::string_view text, const std::string& source) {
-  if (int line = FirstInvalidUtf8Line(text)) Fail(source, line, "not valid UTF-8");
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return CsvReader(text, source).records();
+  CsvReader reader(text, source);
+  std::vector<CsvRecord> records;
+  for (CsvRecord record; reader.next(record);) records.push_back(std::move(record));
+  return records;
 }
 
 std::string CsvField(std::string_view value) {

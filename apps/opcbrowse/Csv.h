@@ -12,6 +12,28 @@ struct CsvRecord {
   std::vector<std::string> fields;
 };
 
+// Reads the records of a CSV text one at a time (the rules as for ParseCsv below); the text
+// must outlive the reader, and so must the source.
+class CsvReader {
+ public:
+  // Checks that the text is valid UTF-8 (failure 321 naming the line).
+  CsvReader(std::string_view text, const std::string& source);
+  // The next record, false after the last.
+  bool next(CsvRecord& record);
+
+ private:
+  bool atLineBreak() const;
+  void skipLineBreak();
+  // Reads one field and what ends it; true when another field of the record follows.
+  bool field(std::vector<std::string>& fields);
+  void quoted(std::string& value);
+
+  std::string_view text_;
+  const std::string& source_;
+  size_t pos_ = 0;
+  int line_ = 1;  // line breaks passed, plus one
+};
+
 // The records of a CSV text. Fields may be quoted ("..." with "" for a quote) and then hold
 // commas and line breaks; records end with CR LF or LF; blank lines are skipped; a UTF-8 byte
 // order mark at the start is ignored. A fault (invalid UTF-8, a quote in an unquoted field, text
