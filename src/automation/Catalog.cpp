@@ -1,12 +1,9 @@
 // This file implements the catalog that finds the namespace a ProgID names.
 #include "automation/Catalog.h"
 
-#include <cstdlib>
-
 #include "automation/GeneratedNamespace.h"
 #include "automation/NamespaceFile.h"
 #include "platform/ComError.h"
-#include "platform/Utf.h"
 
 namespace automation {
 namespace {
@@ -22,20 +19,6 @@ std::u16string AsciiLower(std::u16string_view s) {
   throw platform::ComError::FromHResult(platform::hr::kServerNotFound);
 }
 
-// The file in the folder whose name is the ProgID followed by ".json", found by listing the
-// folder so that the ProgID itself never forms a path.
-std::optional<std::filesystem::path> FindFile(const std::filesystem::path& folder,
-                                              std::u16string_view progID) {
-  std::u16string wanted = AsciiLower(progID) + u".json";
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::u16string name = platform::FromUtf8(it->path().filename().string());
-    if (AsciiLower(name) == wanted && it->is_regular_file(ec)) return it->path();
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool IsValidProgID(std::u16string_view progID) {
@@ -48,13 +31,10 @@ bool IsValidProgID(std::u16string_view progID) {
   return true;
 }
 
-std::filesystem::path DefaultServerFolder() {
-  const char* env = std::getenv("OIB_SERVER_DIR");
-  if (env && *env) return env;
-  return OIB_SERVER_DIR;
-}
+Catalog::Catalog(std::vector<ServerFolder> folders) : folders_(std::move(folders)) {}
 
-Catalog::Catalog(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Catalog::Catalog(std::filesystem::path folder)
+    : folders_{{std::move(folder), ServerFolderOrigin::kGiven}} {}
 
 void Catalog::add(std::u16string progID, std::shared_ptr<const Namespace> ns) {
   added_[AsciiLower(progID)] = std::move(ns);
@@ -65,7 +45,7 @@ std::shared_ptr<const Namespace> Catalog::open(std::u16string_view progID) const
   auto it = added_.find(AsciiLower(progID));
   if (it != added_.end()) return it->second;
   if (auto params = ParseGeneratedProgID(progID)) return GeneratedNamespace(*params);
-  if (auto file = FindFile(folder_, progID)) return LoadNamespaceFile(*file);
+  if (auto file = FindServerFile(folders_, progID)) return LoadNamespaceFile(file->path);
   NotFound();
 }
 

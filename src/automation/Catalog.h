@@ -2,8 +2,9 @@
 //
 // A ProgID names, in this order: a namespace added to the catalog, a generated namespace
 // ("Sim.Gen.<depth>.<fanout>.<items>[.<systemPercent>]", "Sim.GenFlat.<items>[.<systemPercent>]")
-// or the file "<ProgID>.json" in the catalog folder (ProgIDs compare without regard to ASCII
-// case). A ProgID is a checked name and never becomes a path by itself.
+// or the file "<ProgID>.json" in the first of the catalog's folders that has one (ProgIDs compare
+// without regard to ASCII case; see ServerFolders.h). A ProgID is a checked name and never
+// becomes a path by itself.
 #pragma once
 
 #include <filesystem>
@@ -13,21 +14,23 @@
 #include <string_view>
 
 #include "automation/Namespace.h"
+#include "automation/ServerFolders.h"
 
 namespace automation {
 
 // Letters, digits, '.', '_' and '-'; not empty; not beginning with '.'.
 bool IsValidProgID(std::u16string_view progID);
 
-// The folder of the shipped namespace files: $OIB_SERVER_DIR if set, else the project's
-// data/servers.
-std::filesystem::path DefaultServerFolder();
-
 class Catalog {
  public:
-  explicit Catalog(std::filesystem::path folder = DefaultServerFolder());
+  // The folders of this process (DefaultServerFolders()), or the given ones in lookup order.
+  explicit Catalog(std::vector<ServerFolder> folders = DefaultServerFolders());
+  // One folder of the host's or test's own.
+  explicit Catalog(std::filesystem::path folder);
 
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::vector<ServerFolder>& folders() const { return folders_; }
+  // The namespace files across the folders, each with the folder it comes from.
+  std::vector<ServerFile> files() const { return ListServerFiles(folders_); }
   // A namespace under a ProgID of its own; it takes precedence over generated ones and files.
   void add(std::u16string progID, std::shared_ptr<const Namespace> ns);
 
@@ -36,7 +39,7 @@ class Catalog {
   std::shared_ptr<const Namespace> open(std::u16string_view progID) const;
 
  private:
-  std::filesystem::path folder_;
+  std::vector<ServerFolder> folders_;
   std::map<std::u16string, std::shared_ptr<const Namespace>> added_;  // keys in ASCII lower case
 };
 

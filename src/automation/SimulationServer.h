@@ -31,7 +31,7 @@ class SimulationLog {
 // name or its first label, without regard to ASCII case.
 bool IsLocalNode(std::u16string_view node);
 
-// The default: simulation servers from the catalog of DefaultServerFolder().
+// The default: simulation servers from the catalog of DefaultServerFolders().
 ServerFactory SimulationServerFactory();
 // Servers from the given catalog; with a log, every server records its calls there.
 ServerFactory SimulationServerFactory(std::shared_ptr<Catalog> catalog,
