@@ -48,11 +48,15 @@ bool OPCItemBrowser::SetDataStruct(const platform::Variant& vValue) {
 
 bool OPCItemBrowser::ReadAllDataItems() {
   try {
-    // A table of an earlier Browse must not answer for the host's current one.
-    dicHostItems.clear();
+    // A table of an earlier Browse must not answer for the host's current one; it stays only
+    // while the new one fails, matching the tree that stays then.
+    platform::Dictionary<std::shared_ptr<CItemInfo>> dicRead;
     const ItemRow lKeyRow = TableKeyRow(get_CompareField());
     const platform::Variant vData = get_Data();
-    if (!vData.isArray()) return true;
+    if (!vData.isArray()) {
+      dicHostItems = std::move(dicRead);
+      return true;
+    }
     const platform::SafeArray& aData = vData.asArray();
     const int64_t lLast = aData.ubound(2);
     for (int64_t j = aData.lbound(2); j <= lLast; ++j) {
@@ -65,8 +69,9 @@ bool OPCItemBrowser::ReadAllDataItems() {
       oInfo->FieldSize = platform::ToText(aData.at(kRowFieldSize, lColumn));
       const platform::Variant& vPath = aData.at(kRowAccessPath, lColumn);
       oInfo->AccessPath = vPath.isNull() ? std::u16string() : platform::ToText(vPath);
-      dicHostItems.addIfAbsent(aData.at(lKeyRow, lColumn), std::move(oInfo));
+      dicRead.addIfAbsent(aData.at(lKeyRow, lColumn), std::move(oInfo));
     }
+    dicHostItems = std::move(dicRead);
     return true;
   } catch (const platform::ComError& e) {
     ShowFailure(e, u"ReadAllDataItems");
