@@ -2,7 +2,9 @@
 // namespaces of 10,000 to 1,000,000 items: a toggle of the root, the pre-selection, DataSelected,
 // DataToAdd, DataToRemoveIndex and the pruning passes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,11 +86,32 @@ void BM_Preselect(benchmark::State& state) {
   Finish(state, loaded);
 }
 
+// Bytes the heap holds now.
+size_t HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// The heap bytes per column that one reading of an item table adds: the table's cells and what
+// they do not share with the records.
+template <class Read>
+void CountBytesPerColumn(benchmark::State& state, Read read) {
+  const size_t before = HeapInUse();
+  const Variant table = read();
+  const size_t after = HeapInUse();
+  const int32_t columns = table.isArray() ? table.asArray().ubound(2) + 1 : 0;
+  if (columns == 0) state.SkipWithError("no columns");
+  state.counters["heap_bytes_per_column"] =
+      static_cast<double>(after - before) / static_cast<double>(std::max(columns, 1));
+}
+
 // Every item ticked; the host holds none, so DataToAdd copies every column.
 void BM_DataSelected(benchmark::State& state) {
   Loaded& loaded = Load(state.range(0), false);
   loaded.ctl->put_Data(loaded.hostTable);
   Access::SelectExistsItems(*loaded.ctl);
+  Access::DropSelectedAndToAdd(*loaded.ctl);
+  CountBytesPerColumn(state, [&] { return loaded.ctl->get_DataSelected(); });
   for (auto _ : state) benchmark::DoNotOptimize(loaded.ctl->get_DataSelected());
   Finish(state, loaded);
 }
@@ -97,6 +120,9 @@ void BM_DataToAdd(benchmark::State& state) {
   Loaded& loaded = Load(state.range(0), false);
   loaded.ctl->put_Data(loaded.hostTable);
   Access::SelectExistsItems(*loaded.ctl);
+  Access::DropSelectedAndToAdd(*loaded.ctl);
+  loaded.ctl->get_DataSelected();  // stored, so that the reading below adds DataToAdd alone
+  CountBytesPerColumn(state, [&] { return loaded.ctl->get_DataToAdd(); });
   for (auto _ : state) benchmark::DoNotOptimize(loaded.ctl->get_DataToAdd());
   Finish(state, loaded);
 }

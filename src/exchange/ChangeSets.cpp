@@ -22,11 +22,13 @@ namespace {
 Variant TableOfColumns(const SafeArray& aTable, const std::vector<int32_t>& columns) {
   if (columns.empty()) return Variant::Int32(0);
   const auto n = static_cast<int32_t>(columns.size());
-  SafeArray aResult(platform::VarType::Variant, {{0, kItemRows}, {0, n}});
-  for (int32_t j = 0; j < n; ++j) {
-    for (int32_t r = 0; r < kItemRows; ++r) aResult.set(r, j, aTable.at(r, columns[j]));
+  std::vector<Variant> cells;
+  cells.reserve(columns.size() * kItemRows);
+  for (int32_t column : columns) {
+    for (int32_t r = 0; r < kItemRows; ++r) cells.push_back(aTable.at(r, column));
   }
-  return Variant(std::move(aResult));
+  return Variant(SafeArray::FromElements(platform::VarType::Variant, {{0, kItemRows}, {0, n}},
+                                         std::move(cells)));
 }
 
 // A key list; 0 when it has no entries.
@@ -76,33 +78,34 @@ bool OPCItemBrowser::MakeDataSelected() {
     }
     const bool bNumeric = TypeAccessNumeric != VARIANT_FALSE;
     const auto n = static_cast<int32_t>(items.size());
-    SafeArray aTable(platform::VarType::Variant, {{0, kItemRows}, {0, n}});
+    std::vector<Variant> cells;  // column by column, as the table stores them
+    cells.reserve(items.size() * kItemRows);
     // The few texts of data types and access rights, each made once and shared by its cells.
     std::unordered_map<std::u16string, Variant> typeTexts;
     const std::array<Variant, 3> rightsTexts = {Variant(GetAccessRightsText(1)),
                                                 Variant(GetAccessRightsText(2)),
                                                 Variant(GetAccessRightsText(3))};
-    for (int32_t j = 0; j < n; ++j) {
-      const CItemInfo& info = *items[j];
+    for (const CItemInfo* item : items) {
+      const CItemInfo& info = *item;
       // Row by row, so that the first cell that cannot be converted is the one reported.
-      aTable.set(kRowID, j, Variant(info.ID));
-      aTable.set(kRowName, j, Variant(info.Name));
+      cells.emplace_back(info.ID);
+      cells.emplace_back(info.Name);
       if (bNumeric) {
-        aTable.set(kRowDataType, j, Int32Of(info.DataType));
-        aTable.set(kRowAccessRights, j, Int32Of(info.AccessRights));
+        cells.push_back(Int32Of(info.DataType));
+        cells.push_back(Int32Of(info.AccessRights));
       } else {
         auto [type, added] = typeTexts.try_emplace(info.DataType);
         if (added) type->second = Variant(GetDataTypeText(info.DataType));
-        aTable.set(kRowDataType, j, type->second);
+        cells.push_back(type->second);
         const int32_t lAccessRights = platform::ToInt32(Variant(info.AccessRights));
-        aTable.set(kRowAccessRights, j,
-                   lAccessRights == 1 || lAccessRights == 2 ? rightsTexts[lAccessRights - 1]
-                                                            : rightsTexts[2]);
+        cells.push_back(lAccessRights == 1 || lAccessRights == 2 ? rightsTexts[lAccessRights - 1]
+                                                                 : rightsTexts[2]);
       }
-      aTable.set(kRowFieldSize, j, Int32Of(info.FieldSize));
-      aTable.set(kRowAccessPath, j, Variant(info.AccessPath));
+      cells.push_back(Int32Of(info.FieldSize));
+      cells.emplace_back(info.AccessPath);
     }
-    DataSelected = Variant(std::move(aTable));
+    DataSelected = Variant(SafeArray::FromElements(platform::VarType::Variant,
+                                                   {{0, kItemRows}, {0, n}}, std::move(cells)));
     return true;
   } catch (const ComError& e) {
     ShowFailure(e, u"MakeDataSelected");

@@ -68,6 +68,7 @@ class Dictionary {
 
   const V* find(const Variant& key) const {
     CheckKey(key);
+    if (live_ == 0) return nullptr;  // without hashing the key
     const size_t slot = lookup(key, HashOf(key));
     return slot == kMissing ? nullptr : &entries_[slots_[slot].entry - 1]->value;
   }
@@ -118,7 +119,7 @@ class Dictionary {
 
   // The slot of the key, or kMissing.
   size_t lookup(const Variant& key, uint32_t hash) const {
-    if (slots_.empty()) return kMissing;
+    if (live_ == 0) return kMissing;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];

@@ -71,6 +71,12 @@ class OPCItemBrowserTestAccess {
   static void UpdateParentNodesState(OPCItemBrowser& c, const widgets::Node& nod) {
     c.UpdateParentNodesState(nod);
   }
+  // The stored DataSelected and DataToAdd dropped, so that the next reading builds them anew
+  // beside nothing.
+  static void DropSelectedAndToAdd(OPCItemBrowser& c) {
+    c.DataSelected = platform::Variant();
+    c.DataToAdd = platform::Variant();
+  }
   // ---- end of selection, pre-selection, change sets, pruning ----
 
   // ---- control shell: Browse, Terminate, lifecycle ----
