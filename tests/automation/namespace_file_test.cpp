@@ -70,6 +70,11 @@ TEST(NamespaceFile, BrokenTextsAreFailuresNamingFilePlaceAndFault) {
        "$.organization: expected \"flat\", \"hierarchical\" or a number"},
       {R"({"organization": "flat", "branches": [{"name": "B"}]})",
        "$.branches: a flat namespace has no branches"},
+      {R"({"branches": [{"name": "B"}], "organization": "flat"})",
+       "$.branches: a flat namespace has no branches"},
+      {R"({"branches": [{"leaves": []}]})", "$.branches[0]: missing \"name\""},
+      {R"({"leaves": [{"name": "A", "type": 5, "value": 1e999}]})",
+       "line 1, column 52: number overflow parsing '1e999'"},
       {R"({"states": []})", "$.states: expected at least one state"},
       {R"({"states": [1, "0x8000400G"]})", "$.states[1]: expected a status such as \"0x80004005\""},
       {R"({"states": [{"state": 1, "fault": "0x80004005"}]})",
@@ -179,6 +184,16 @@ TEST(NamespaceFile, ItemIDsDefaultToThePathJoinedWithDots) {
   EXPECT_EQ(ns->item(ns->leafAt(unit, 0)).itemID, u"Area 1.Unit.A.Level");
   EXPECT_EQ(ns->item(ns->leafAt(unit, 1)).itemID, u"ns=2;s=Own");
   EXPECT_EQ(ns->findItem(u"Area 1.Unit.A.Level"), ns->leafAt(unit, 0));
+}
+
+TEST(NamespaceFile, ABranchNamedAfterItsContentsStillPrefixesItsItemIDs) {
+  auto ns = ParseNamespace(
+      R"({"branches": [{"leaves": [{"name": "L"}], "branches": [{"leaves": [{"name": "M"}],
+          "name": "C"}], "name": "B"}]})",
+      u"Late.json");
+  Namespace::Handle b = ns->branchAt(Namespace::kRoot, 0);
+  EXPECT_EQ(ns->item(ns->leafAt(b, 0)).itemID, u"B.L");
+  EXPECT_EQ(ns->item(ns->leafAt(ns->branchAt(b, 0), 0)).itemID, u"B.C.M");
 }
 
 TEST(NamespaceFile, DuplicateNamesAndIDsFindTheFirst) {
