@@ -1,0 +1,55 @@
+// This file implements the desktop host's site.
+#include "opcbrowse-gui/GuiHostSite.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "opcbrowse/HostTexts.h"
+
+namespace gui {
+
+using platform::MsgButtons;
+using platform::MsgResult;
+
+namespace {
+
+QString Qt16(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+MsgResult GuiHostSite::messageBox(const std::u16string& prompt, MsgButtons buttons,
+                                  const std::u16string& title) {
+  resources::Language language = resources::Language::Current();
+  bool yesNo = buttons == MsgButtons::YesNo;
+  QMessageBox box(QMessageBox::NoIcon, Qt16(title), Qt16(prompt),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
+  box.setTextFormat(Qt::PlainText);
+  if (yesNo) {
+    box.button(QMessageBox::Yes)->setText(Qt16(opcbrowse::ButtonText(MsgResult::Yes, language)));
+    box.button(QMessageBox::No)->setText(Qt16(opcbrowse::ButtonText(MsgResult::No, language)));
+    box.setDefaultButton(QMessageBox::Yes);
+  } else {
+    box.button(QMessageBox::Ok)->setText(Qt16(opcbrowse::ButtonText(MsgResult::OK, language)));
+    box.setDefaultButton(QMessageBox::Ok);
+  }
+  int chosen = box.exec();
+  if (!yesNo) return MsgResult::OK;
+  return chosen == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+}
+
+void GuiHostSite::processPendingMessages() {
+  if (view_) view_->update();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void GuiHostSite::sleep(int milliseconds) {
+  if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void GuiHostSite::repaint() {
+  if (view_) view_->repaint();
+}
+
+}  // namespace gui

@@ -1,0 +1,42 @@
+// The desktop host's site: message boxes as modal dialogs, pending messages through the Qt event
+// loop, the repaint of the control's widget, and the Change event as a signal.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "opcbrowse-gui/ControlView.h"
+#include "platform/HostSite.h"
+
+namespace gui {
+
+class GuiHostSite : public QObject, public platform::HostSite {
+  Q_OBJECT
+
+ public:
+  // Message boxes are modal to the window; the view is repainted when the control asks.
+  GuiHostSite(QWidget* window, ControlView* view) : window_(window), view_(view) {}
+
+  // A QMessageBox with the control's title, text and buttons (Yes the default of Yes / No), the
+  // buttons named in the language of the control's texts. Once the box is gone without an
+  // answer (the application quits), OK or No, which ends a wait rather than prolonging it.
+  platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
+                                 const std::u16string& title) override;
+  // The widget marked for painting, then one turn of the event loop (the user's other events
+  // may run too).
+  void processPendingMessages() override;
+  void sleep(int milliseconds) override;
+  // Paints the view now, before the control goes on.
+  void repaint() override;
+  void raiseChange() override { Q_EMIT changed(); }
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<ControlView> view_;
+};
+
+}  // namespace gui

@@ -1,0 +1,115 @@
+// The desktop browser's window: the control in the middle, a menu and a toolbar for the host's
+// files and commands, a find bar, a details panel for the highlighted node and the counts of the
+// change sets in the status bar.
+#pragma once
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
+
+#include "automation/OPCServer.h"
+#include "control/OPCItemBrowser.h"
+#include "opcbrowse-gui/ControlView.h"
+#include "opcbrowse-gui/GuiHostSite.h"
+#include "opcbrowse-gui/WindowTexts.h"
+#include "opcbrowse/Counts.h"
+#include "opcbrowse/Find.h"
+#include "opcbrowse/Options.h"
+#include "platform/PropertyBag.h"
+#include "platform/Variant.h"
+
+namespace gui {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Reads the host item table and the settings file the options name, before anything is shown:
+  // a bad file is a platform::ComError naming the file, the line and the fault. Then creates the
+  // control and runs its lifecycle with the options' properties.
+  MainWindow(opcbrowse::Options options, automation::ServerFactory servers);
+  ~MainWindow() override;
+
+  OPCItemBrowser& control() { return *control_; }
+  ControlView* view() const { return view_; }
+  GuiHostSite& site() { return *site_; }
+  QLineEdit* findField() const { return findField_; }
+  QWidget* findBar() const { return findBar_; }
+  QDockWidget* detailsPanel() const { return details_; }
+  QLabel* countsLabel() const { return counts_; }
+  // The value of a row of the details panel: 0 ID, 1 path, 2 data type, 3 access rights,
+  // 4 field size, 5 access path.
+  QString detail(int row) const;
+  bool changedSinceSave() const { return changedSinceSave_; }
+
+  /// \name The commands of the menu, also for tests; failures are shown as message boxes.
+  /// @{
+  // Browse; with keepTicks the selection, the open folders and the highlight are given back.
+  void browse(bool keepTicks);
+  // Reads a host item table and browses with it.
+  bool openItems(const std::filesystem::path& file);
+  // Writes the change sets to the file (CSV or JSON by its extension).
+  bool saveChanges(const std::filesystem::path& file);
+  // Writes the persisted properties to the settings file and reads them back, so that the
+  // language of the texts follows.
+  bool saveSettings(const std::filesystem::path& file);
+  /// @}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createActions();
+  void createFindBar();
+  void createDetails();
+  void retranslate();
+  void setBusy(bool busy);
+  void refreshSoon() { refreshTimer_.start(0); }
+  void refresh();
+  void showFailure(int32_t number, const QString& description);
+  void showTopLevel();
+  void search();
+  void saveChangesInteractively(bool askForFile);
+  void editSettings();
+  void openItemsInteractively();
+  bool mayQuit();
+  bool hasTree() const { return control_->tvw().count() > 0; }
+
+  opcbrowse::Options options_;
+  platform::Variant data_;
+  std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
+  std::filesystem::path changesFile_;                    // where Save writes
+  WindowTexts texts_;
+
+  ControlView* view_;
+  std::unique_ptr<GuiHostSite> site_;
+  std::unique_ptr<OPCItemBrowser> control_;  // after the site, which must outlive it
+  opcbrowse::StatusCounter counter_;
+  opcbrowse::Finder finder_;
+  bool busy_ = false;
+  bool quitPending_ = false;
+  bool changedSinceSave_ = false;
+  QTimer refreshTimer_;
+
+  QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *viewMenu_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QAction *open_ = nullptr, *browse_ = nullptr, *save_ = nullptr, *saveAs_ = nullptr,
+          *editSettings_ = nullptr, *quit_ = nullptr, *find_ = nullptr, *findNext_ = nullptr,
+          *findPrevious_ = nullptr;
+  QWidget* findBar_ = nullptr;
+  QLineEdit* findField_ = nullptr;
+  QLabel* findPlace_ = nullptr;
+  QAction *tickMatches_ = nullptr, *closeFind_ = nullptr;
+  QDockWidget* details_ = nullptr;
+  QLabel* detailNames_[6] = {};
+  QLabel* detailValues_[6] = {};
+  QLabel* counts_ = nullptr;
+};
+
+}  // namespace gui

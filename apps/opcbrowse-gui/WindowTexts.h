@@ -1,0 +1,26 @@
+// The desktop host's own texts, German or English as the control's texts are.
+#pragma once
+
+#include <QString>
+
+#include "resources/Language.h"
+
+namespace gui {
+
+struct WindowTexts {
+  explicit WindowTexts(resources::Language language);
+
+  QString fileMenu, editMenu, viewMenu;
+  QString open, browse, save, saveAs, settings, quit;
+  QString find, findNext, findPrevious, tickMatches, closeFind, findPlaceholder;
+  QString details, id, path, name, dataType, accessRights, fieldSize, accessPath, folder;
+  QString openTitle, saveTitle, settingsFileTitle, itemFilter, changeSetFilter, settingsFilter;
+  QString failureTitle;
+  QString server, computer, separator, compareField, compareID, compareName, showSystem,
+      systemPrefix, replaceNames, languageLabel, sorted, numeric;
+  QString german, english;
+
+  resources::Language lang;
+};
+
+}  // namespace gui

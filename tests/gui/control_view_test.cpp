@@ -1,0 +1,125 @@
+// Tests of the control in its widget: the user's clicks, keys and wheel, and the twips.
+#include <QEvent>
+#include <QWheelEvent>
+
+#include "GuiFixture.h"
+
+namespace {
+
+using opcbrowse::NodePart;
+using opcbrowse::StateOf;
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class ControlViewTest : public GuiFixture {};
+
+TEST_F(ControlViewTest, SizesTheControlInTwipsFromItsPixels) {
+  Open();
+  gui::ControlView* view = window->view();
+  EXPECT_EQ(view->twipsPerPixel(), 15);
+  EXPECT_EQ(window->control().ScaleWidth(), 420 * 15);
+  EXPECT_EQ(window->control().ScaleHeight(), 340 * 15);
+  EXPECT_EQ(tvw().height(), 340 * 15);
+  EXPECT_EQ(tvw().visibleRowCount(), 340 * 15 / 240);
+}
+
+TEST_F(ControlViewTest, ClickOnCheckBoxTicksTheBranchAndRaisesChangeOnceAfterARepaint) {
+  Open();
+  widgets::Node utilities = Node({u"Utilities"});
+  ASSERT_EQ(StateOf(utilities), u'0');
+  utilities.setExpanded(true);
+  PaintCounter counter;
+  window->view()->installEventFilter(&counter);
+  int paintsAtChange = -1;
+  QObject::connect(&window->site(), &gui::GuiHostSite::changed,
+                   [&] { paintsAtChange = counter.paints; });
+  QPoint box = PointOf(utilities, NodePart::Box);
+  int paintsBefore = counter.paints;
+  QTest::mouseClick(window->view(), Qt::LeftButton, Qt::NoModifier, box);
+
+  EXPECT_EQ(changes, 1);
+  EXPECT_GT(paintsAtChange, paintsBefore);  // the new pictures were painted before Change
+  EXPECT_EQ(utilities.image(), u"imgOrdnerZu_1");
+  ASSERT_GT(utilities.children(), 0);
+  for (widgets::Node c = utilities.child(); !c.isNothing(); c = c.next()) {
+    EXPECT_EQ(StateOf(c), u'1') << QString::fromStdU16String(c.text()).toStdString();
+  }
+  EXPECT_EQ(StateOf(tvw().item(1)), u'2');  // the root: some but not all
+}
+
+TEST_F(ControlViewTest, ClickOnLabelOrPictureOnlyHighlights) {
+  Open();
+  widgets::Node plantName = Node({u"Plant Name"});
+  for (NodePart part : {NodePart::Label, NodePart::Picture}) {
+    char16_t before = StateOf(plantName);
+    tvw().setSelectedItem(tvw().item(1));
+    Click(plantName, part);
+    EXPECT_EQ(tvw().selectedItem(), plantName);
+    EXPECT_EQ(StateOf(plantName), before);
+  }
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ControlViewTest, ClickOnExpandButtonOpensAndClosesTheFolder) {
+  Open();
+  widgets::Node area2 = Node({u"Area 2"});
+  ASSERT_FALSE(area2.expanded());
+  QPoint picture = PointOf(area2, NodePart::Box);
+  QPoint button(window->view()->widgetPoint(area2.depth() * widgets::kIndent + 142, 0).x(),
+                picture.y());
+  QTest::mouseClick(window->view(), Qt::LeftButton, Qt::NoModifier, button);
+  EXPECT_TRUE(area2.expanded());
+  QTest::mouseClick(window->view(), Qt::LeftButton, Qt::NoModifier, button);
+  EXPECT_FALSE(area2.expanded());
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ControlViewTest, KeysMoveTheHighlightAndSpaceToggles) {
+  Open();
+  window->view()->setFocus();
+  widgets::Node root = tvw().item(1);
+  tvw().setSelectedItem(root);
+  QTest::keyClick(window->view(), Qt::Key_Down);
+  widgets::Node first = root.child();
+  EXPECT_EQ(tvw().selectedItem(), first);
+  char16_t before = StateOf(first);
+  QTest::keyClick(window->view(), Qt::Key_Space);
+  EXPECT_EQ(changes, 1);
+  EXPECT_NE(StateOf(first), before);
+  QTest::keyClick(window->view(), Qt::Key_A);  // any other character is consumed
+  EXPECT_EQ(tvw().selectedItem(), first);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ControlViewTest, WheelScrollsThreeRowsANotch) {
+  Open();
+  tvw().keyDown(widgets::Key::Multiply);  // the whole tree open: more rows than fit
+  ASSERT_GT(tvw().shownRowCount(), tvw().visibleRowCount() + 3);
+  tvw().setTopRow(0);
+  QPointF at(100, 100);
+  QWheelEvent down(at, window->view()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window->view(), &down);
+  EXPECT_EQ(tvw().topRow(), 3);
+}
+
+TEST_F(ControlViewTest, InputIsHeldOffWhileTheDisplayIsOpen) {
+  Open();
+  window->control().put_Information(u"Items werden gelesen...");
+  widgets::Node plantName = Node({u"Plant Name"});
+  char16_t before = StateOf(plantName);
+  QTest::mouseClick(window->view(), Qt::LeftButton, Qt::NoModifier,
+                    PointOf(plantName, NodePart::Box));
+  EXPECT_EQ(StateOf(plantName), before);
+  EXPECT_EQ(changes, 0);
+  window->control().put_Information(u"");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Tests of the desktop host's site: the control's message boxes as modal dialogs.
+#include "GuiFixture.h"
+
+namespace {
+
+class HostSiteTest : public GuiFixture {};
+
+TEST_F(HostSiteTest, FailedConnectionShowsTheControlsMessageBoxes) {
+  opcbrowse::Options options = Demo();
+  options.computer = u"faraway";
+  Open(options, false);
+  BoxAnswerer answerer;
+  bool displayOpen = false;
+  answerer.whileOpen = [&](QMessageBox&) { displayOpen |= window->control().txt().visible(); };
+  window->browse(false);
+
+  ASSERT_EQ(answerer.shown.size(), 2u);
+  EXPECT_EQ(answerer.shown[0].title, QStringLiteral("MerovanXBrowser : Connect"));
+  EXPECT_EQ(answerer.shown[0].text,
+            QStringLiteral("The connect of the OPC Server is impossible. -2147023174  The RPC "
+                           "server is unavailable.\r\n"));
+  EXPECT_EQ(answerer.shown[0].buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(answerer.shown[0].defaultButton, QStringLiteral("OK"));
+  EXPECT_EQ(answerer.shown[1].title, QStringLiteral("DEVEDOzazOrudovi"));
+  EXPECT_EQ(answerer.shown[1].text, QStringLiteral("Connect10"));
+  EXPECT_TRUE(displayOpen);  // the boxes stand over the open information display
+}
+
+TEST_F(HostSiteTest, YesNoBoxHasTheButtonsOfTheTextLanguageWithYesTheDefault) {
+  Open(Demo(), false);
+  for (auto [answer, result] : {std::pair{QMessageBox::Yes, platform::MsgResult::Yes},
+                                std::pair{QMessageBox::No, platform::MsgResult::No}}) {
+    BoxAnswerer answerer({answer});
+    EXPECT_EQ(window->site().messageBox(u"Noch einmal?", platform::MsgButtons::YesNo, u"Titel"),
+              result);
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].title, QStringLiteral("Titel"));
+    EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Noch einmal?"));
+    EXPECT_EQ(answerer.shown[0].buttons.size(), 2);
+    EXPECT_TRUE(answerer.shown[0].buttons.contains(QStringLiteral("Ja")));
+    EXPECT_TRUE(answerer.shown[0].buttons.contains(QStringLiteral("Nein")));
+    EXPECT_EQ(answerer.shown[0].defaultButton, QStringLiteral("Ja"));
+  }
+}
+
+TEST_F(HostSiteTest, MissingProgIDIsTheControlsInfoBox) {
+  opcbrowse::Options options = Demo();
+  options.progID = u"";
+  Open(options, false);
+  BoxAnswerer answerer;
+  window->browse(false);
+  ASSERT_EQ(answerer.shown.size(), 1u);
+  EXPECT_EQ(answerer.shown[0].title, QStringLiteral("Info"));
+  EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Geben Sie bitte das OPCServer-ProgId an."));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Tests of the desktop browser's window: files, browsing again, quitting, find, details, counts.
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "GuiFixture.h"
+#include "opcbrowse/HostTexts.h"
+
+namespace {
+
+using opcbrowse::NodePart;
+using opcbrowse::StateOf;
+
+std::string ReadAll(const QString& file) {
+  QFile f(file);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+  return f.readAll().toStdString();
+}
+
+class WindowTest : public GuiFixture {
+ protected:
+  QTemporaryDir dir;
+  QString File(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(WindowTest, SavingWritesTheChangeSetFile) {
+  Open();
+  Click(Node({u"Area 1", u"Unit.A", u"Batch Count"}), NodePart::Box);
+  ASSERT_EQ(changes, 1);
+  EXPECT_TRUE(window->changedSinceSave());
+  QString file = File("out/changes.csv");
+  ASSERT_TRUE(window->saveChanges(file.toStdString()));
+  EXPECT_FALSE(window->changedSinceSave());
+  std::string csv = ReadAll(file);
+  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n");
+  EXPECT_NE(csv.find("DataToAdd,Area 1.Unit.A.Batch Count,Area 1\xC3\xBFUnit.A\xC3\xBF"
+                     "Batch Count,VT_I4,"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("DataSelected,Plant Name,Plant Name,VT_BSTR,R,0,\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, BrowseAgainKeepsTheTicks) {
+  Open();
+  widgets::Node count = Node({u"Area 1", u"Unit.A", u"Batch Count"});
+  Click(count, NodePart::Box);
+  window->browse(true);
+  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
+  EXPECT_TRUE(window->changedSinceSave());
+}
+
+TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
+  Open();
+  window->close();  // nothing changed: no question
+  EXPECT_FALSE(window->isVisible());
+  Open();
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  {
+    BoxAnswerer answerer({QMessageBox::No});
+    window->close();
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].title, QString::fromStdU16String(opcbrowse::QuitUnsavedTitle()));
+    EXPECT_EQ(
+        answerer.shown[0].text,
+        QString::fromStdU16String(opcbrowse::QuitUnsavedPrompt(resources::Language::German())));
+    EXPECT_TRUE(window->isVisible());
+  }
+  BoxAnswerer answerer({QMessageBox::Yes});
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, QuitWritesTheOutputFileWithoutAsking) {
+  opcbrowse::Options options = Demo();
+  options.outFile = File("changes.json").toStdString();
+  Open(options);
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  BoxAnswerer answerer;
+  window->close();
+  EXPECT_TRUE(answerer.shown.empty());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_NE(ReadAll(File("changes.json")).find("\"DataToRemove\""), std::string::npos);
+}
+
+TEST_F(WindowTest, FindBarHighlightsMatchesAndTheDetailsFollow) {
+  Open();
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(window->findBar()->isVisible());
+  EXPECT_TRUE(window->findField()->hasFocus());
+  QTest::keyClicks(window->findField(), QStringLiteral("travel"));
+  widgets::Node travel = Node({u"Area 1", u"Unit.A", u"Valve01", u"Travel Time"});
+  EXPECT_EQ(tvw().selectedItem(), travel);
+  EXPECT_EQ(window->detail(0), QStringLiteral("Area 1.Unit.A.Valve01.Travel Time"));
+  EXPECT_EQ(window->detail(1), QString::fromStdU16String(travel.fullPath()));
+  EXPECT_EQ(window->detail(2), QStringLiteral("5"));  // VT_R8
+  EXPECT_EQ(window->detail(3), QStringLiteral("3"));  // read and write
+  EXPECT_EQ(window->detail(4), QStringLiteral("0"));
+  QTest::keyClick(window->findField(), Qt::Key_Escape);
+  EXPECT_FALSE(window->findBar()->isVisible());
+}
+
+TEST_F(WindowTest, StatusBarCountsIncludeItemsNotOnTheServer) {
+  Open();
+  QApplication::processEvents();
+  opcbrowse::StatusCounts counts;
+  counts.selected = 11;
+  counts.toChange = 1;  // Tank01.Mode: the host holds it read-only
+  counts.notOnServer = 1;
+  EXPECT_EQ(window->countsLabel()->text(), QString::fromStdU16String(opcbrowse::CountsText(
+                                               counts, resources::Language::German())));
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  QApplication::processEvents();
+  counts.selected = 10;
+  counts.toRemove = 1;
+  EXPECT_EQ(window->countsLabel()->text(), QString::fromStdU16String(opcbrowse::CountsText(
+                                               counts, resources::Language::German())));
+}
+
+TEST_F(WindowTest, EnglishTextsFollowTheControlsLanguage) {
+  opcbrowse::Options options = Demo();
+  options.language = resources::Language::English();
+  Open(options);
+  EXPECT_EQ(window->findField()->placeholderText(), QStringLiteral("Text or item ID"));
+  BoxAnswerer answerer({QMessageBox::No});
+  window->site().messageBox(u"?", platform::MsgButtons::YesNo, u"t");
+  ASSERT_EQ(answerer.shown.size(), 1u);
+  EXPECT_TRUE(answerer.shown[0].buttons.contains(QStringLiteral("No")));
+  window.reset();
+  opcbrowse::Options german = Demo();
+  Open(german, false);  // leaves the shared text language German for the other tests
+}
+
+TEST_F(WindowTest, UnreadableItemFileIsAFailureNamingTheFile) {
+  QFile bad(File("bad.csv"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("ItemID,Name\n\"open\n");
+  bad.close();
+  opcbrowse::Options options = Demo();
+  options.itemsFile = File("bad.csv").toStdString();
+  try {
+    gui::MainWindow w(options, automation::SimulationServerFactory());
+    ADD_FAILURE() << "no failure";
+  } catch (const platform::ComError& e) {
+    EXPECT_NE(QString::fromStdU16String(e.description()).indexOf(File("bad.csv")), -1);
+  }
+}
+
+}  // namespace
