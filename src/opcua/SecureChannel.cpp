@@ -344,16 +344,20 @@ bool SecureChannel::connected() const {
 }
 
 void SecureChannel::Close() {
+  bool opened = false;
   {
     std::lock_guard lock(mutex_);
     if (closing_) return;
     closing_ = true;
+    opened = tokenId_ != 0;
   }
-  CloseSecureChannelRequest request;
-  request.header.timestamp = DateTimeNow();
-  SendChunks("CLO", EncodeMessage(request),
-             Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(1000)),
-             "CloseSecureChannel", nullptr);
+  if (opened) {
+    CloseSecureChannelRequest request;
+    request.header.timestamp = DateTimeNow();
+    SendChunks("CLO", EncodeMessage(request),
+               Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(1000)),
+               "CloseSecureChannel", nullptr);
+  }
   socket_.Shutdown();
   socket_.Wake();
   if (reader_.joinable()) reader_.join();
