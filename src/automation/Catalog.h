@@ -29,8 +29,6 @@ class Catalog {
   explicit Catalog(std::filesystem::path folder);
 
   const std::vector<ServerFolder>& folders() const { return folders_; }
-  // The namespace files across the folders, each with the folder it comes from.
-  std::vector<ServerFile> files() const { return ListServerFiles(folders_); }
   // A namespace under a ProgID of its own; it takes precedence over generated ones and files.
   void add(std::u16string progID, std::shared_ptr<const Namespace> ns);
 
