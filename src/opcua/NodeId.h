@@ -72,7 +72,7 @@ inline constexpr uint32_t kServerNamespaceArray = 2255;
 inline constexpr uint32_t kServerStatusState = 2259;
 inline constexpr uint32_t kMaxBrowseContinuationPoints = 2735;
 inline constexpr uint32_t kMaxNodesPerRead = 11705;
-inline constexpr uint32_t kMaxNodesPerBrowse = 11712;
+inline constexpr uint32_t kMaxNodesPerBrowse = 11710;
 }  // namespace ids
 
 }  // namespace opcua

@@ -52,7 +52,16 @@ std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUr
   channel->OpenChannel(SecurityTokenRequestType::Issue, Clock::now() + options.requestTimeout,
                        [&opened](Reply reply) { opened.set_value(std::move(reply)); });
   Reply reply = opened.get_future().get();
-  channel->AcceptToken(reply);
+  try {
+    channel->AcceptToken(reply);
+  } catch (const platform::ComError& e) {
+    // A server whose endpoints all need security may refuse a channel without it outright.
+    if (e.number() != static_cast<int32_t>(status::kBadSecurityPolicyRejected)) throw;
+    throw StatusError(endpointUrl,
+                      "the server refuses a secure channel with security policy None, so it has "
+                      "no endpoint without security",
+                      status::kBadSecurityPolicyRejected);
+  }
   return channel;
 }
 
