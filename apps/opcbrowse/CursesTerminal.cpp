@@ -2,9 +2,15 @@
 #include "CursesTerminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/ComError.h"
@@ -14,12 +20,63 @@ namespace opcbrowse {
 
 namespace {
 
-attr_t CursesAttr(uint8_t attr) {
+// The colour pairs, numbered as the cell colours (Grid.h).
+void InitColours() {
+  start_color();
+  use_default_colors();
+  init_pair(1, COLOR_BLUE, -1);    // folders
+  init_pair(2, COLOR_YELLOW, -1);  // partly selected
+  init_pair(3, COLOR_GREEN, -1);   // to add
+  init_pair(4, COLOR_CYAN, -1);    // to change
+  init_pair(5, COLOR_RED, -1);     // to remove
+}
+
+attr_t CursesAttr(uint8_t attr, bool colour) {
   attr_t out = A_NORMAL;
   if (attr & kReverse) out |= A_REVERSE;
   if (attr & kDim) out |= A_DIM;
   if (attr & kBold) out |= A_BOLD;
+  if (colour && (attr & kColourMask) != 0) out |= COLOR_PAIR((attr & kColourMask) >> 3);
   return out;
+}
+
+[[noreturn]] void Unusable(const std::string& why) {
+  throw platform::ComError(platform::err::kFileAccess, platform::FromUtf8(why));
+}
+
+// A terminfo string capability, or null when the terminal has none.
+const char* Capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+// Refuses what would give a broken screen, before anything is drawn.
+void CheckTerminal() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    Unusable("standard input and output are not a terminal (opcbrowse run SCRIPT needs none)");
+  }
+  const char* term = std::getenv("TERM");
+  std::string name = term != nullptr ? term : "";
+  if (name.empty() || name == "dumb") {
+    Unusable("the terminal (TERM=" + name + ") cannot show the browser: no cursor addressing");
+  }
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    Unusable("the terminal type TERM=" + name + " is not known here");
+  }
+  bool addressing = Capability("cup") != nullptr;
+  del_curterm(cur_term);  // newterm reads the description again
+  if (!addressing) {
+    Unusable("the terminal (TERM=" + name + ") cannot show the browser: no cursor addressing");
+  }
+}
+
+bool Utf8Locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// NO_COLOR set to anything but the empty text turns colours off (no-color.org).
+bool ColourWanted() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor == nullptr || *noColor == '\0';
 }
 
 std::optional<HostKey> KeyOf(wint_t code) {
@@ -53,6 +110,7 @@ std::optional<HostKey> KeyOf(wint_t code) {
     default:
       break;
   }
+  if (code == KEY_F(15)) return HostKey::ShiftF3;  // Shift adds 12 to the function keys
   if (code >= KEY_F(1) && code <= KEY_F(12)) {
     return static_cast<HostKey>(static_cast<int>(HostKey::F1) + int(code - KEY_F(1)));
   }
@@ -63,15 +121,14 @@ std::optional<HostKey> KeyOf(wint_t code) {
 
 CursesTerminal::CursesTerminal() {
   std::setlocale(LC_ALL, "");
+  CheckTerminal();
   set_escdelay(25);
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw platform::ComError(platform::err::kFileAccess,
-                             platform::FromUtf8(std::string("cannot use the terminal (TERM=") +
-                                                (term != nullptr ? term : "") + ")"));
-  }
+  if (screen_ == nullptr) Unusable("the terminal cannot be used");
   set_term(screen_);
+  lineDrawing_ = Utf8Locale() && Capability("acsc") != nullptr;
+  colour_ = has_colors() && ColourWanted();
+  if (colour_) InitColours();
   raw();
   noecho();
   nonl();
@@ -81,9 +138,21 @@ CursesTerminal::CursesTerminal() {
   mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON2_RELEASED |
                 BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED,
             nullptr);
+  // Extended (SGR) reports have no limit of 223 columns; where the terminal description does
+  // not ask for them, they are asked for here and read by escape().
+  const char* reports = Capability("kmous");
+  ownSgrMouse_ = reports == nullptr || std::strcmp(reports, "\033[<") != 0;
+  if (ownSgrMouse_) {
+    std::fputs("\033[?1006h", stdout);
+    std::fflush(stdout);
+  }
 }
 
 CursesTerminal::~CursesTerminal() {
+  if (ownSgrMouse_) {
+    std::fputs("\033[?1006l", stdout);
+    std::fflush(stdout);
+  }
   endwin();
   delscreen(screen_);
 }
@@ -99,7 +168,7 @@ void CursesTerminal::draw(const Grid& grid) {
       if (cell.ch == 0) continue;
       wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
       cchar_t cc;
-      setcchar(&cc, text, CursesAttr(cell.attr), 0, nullptr);
+      setcchar(&cc, text, CursesAttr(cell.attr, colour_), 0, nullptr);
       mvadd_wch(r, c, &cc);
     }
   }
@@ -167,16 +236,51 @@ std::optional<Input> CursesTerminal::charInput(wint_t code) {
   }
 }
 
-// A lone Esc is the key; an escape sequence the terminal description does not know is read to
-// its end and dropped, so that an unknown key never passes for Esc.
+// A lone Esc is the key; an SGR mouse report is read; an escape sequence the terminal
+// description does not know is read to its end and dropped, so that an unknown key never passes
+// for Esc.
 std::optional<Input> CursesTerminal::escape() {
   timeout(0);
   wint_t code = 0;
   if (get_wch(&code) == ERR) return Input::Key(HostKey::Escape);
   if (code != '[' && code != 'O') return std::nullopt;
-  while (get_wch(&code) != ERR && !(code >= 0x40 && code <= 0x7E)) {
+  if (get_wch(&code) == ERR) return std::nullopt;
+  if (code == '<') return sgrMouse();
+  while (!(code >= 0x40 && code <= 0x7E) && get_wch(&code) != ERR) {
   }
   return std::nullopt;
+}
+
+std::optional<Input> CursesTerminal::sgrMouse() {
+  int numbers[3] = {0, 0, 0};
+  int field = 0;
+  wint_t code = 0;
+  while (get_wch(&code) != ERR) {
+    if (code >= '0' && code <= '9' && field < 3) {
+      numbers[field] = std::min(numbers[field] * 10 + int(code - '0'), 1 << 20);
+    } else if (code == ';') {
+      ++field;
+    } else {
+      break;
+    }
+  }
+  if ((code != 'M' && code != 'm') || field != 2) return std::nullopt;
+  int b = numbers[0];
+  if (b & 32) return std::nullopt;  // motion
+  MouseInput m;
+  m.col = numbers[1] - 1;
+  m.row = numbers[2] - 1;
+  m.shift = int16_t(((b & 4) ? 1 : 0) | ((b & 16) ? 2 : 0) | ((b & 8) ? 4 : 0));
+  if (b & 64) {
+    if ((b & 3) > 1 || code == 'm') return std::nullopt;
+    m.action = (b & 3) == 0 ? MouseInput::Action::WheelUp : MouseInput::Action::WheelDown;
+    return Input::Mouse(m);
+  }
+  constexpr int16_t kButtons[3] = {1, 4, 2};  // left, middle, right as the tree counts them
+  if ((b & 3) == 3) return std::nullopt;
+  m.button = kButtons[b & 3];
+  m.action = code == 'M' ? MouseInput::Action::Press : MouseInput::Action::Release;
+  return Input::Mouse(m);
 }
 
 void CursesTerminal::discardTypeAhead() { flushinp(); }

@@ -47,6 +47,11 @@ std::u32string CodePoints(std::u16string_view text) {
   return out;
 }
 
+std::u16string CodeUnits(char32_t ch) {
+  if (ch < 0x10000) return std::u16string(1, static_cast<char16_t>(ch));
+  return {static_cast<char16_t>(U16_LEAD(ch)), static_cast<char16_t>(U16_TRAIL(ch))};
+}
+
 int TextWidth(std::u16string_view text) {
   int width = 0;
   for (char32_t ch : CodePoints(text)) width += CharWidth(ch);
@@ -88,6 +93,14 @@ int Grid::put(int col, int row, std::u16string_view text, uint8_t attr, int endC
   return col;
 }
 
+int Grid::putCut(int col, int row, std::u16string_view text, uint8_t attr, int endCol) {
+  endCol = std::min(endCol, cols_);
+  if (col + TextWidth(text) <= endCol || endCol - col < 1) return put(col, row, text, attr, endCol);
+  int end = put(col, row, text, attr, endCol - 1);
+  fill(end, row, endCol - 1 - end, U' ', attr);  // a wide character that did not fit
+  return put(endCol - 1, row, U'…', attr);
+}
+
 void Grid::fill(int col, int row, int width, char32_t ch, uint8_t attr) {
   for (int i = 0; i < width; ++i) put(col + i, row, ch, attr);
 }
@@ -124,7 +137,7 @@ std::string Grid::attrText() const {
   for (int r = 0; r < rows_; ++r) {
     std::string line;
     for (int c = 0; c < cols_; ++c) {
-      switch (at(c, r).attr) {
+      switch (at(c, r).attr & ~kColourMask) {
         case kPlain:
           line.push_back('.');
           break;
@@ -144,6 +157,20 @@ std::string Grid::attrText() const {
           line.push_back('*');
           break;
       }
+    }
+    while (!line.empty() && line.back() == '.') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string Grid::colourText() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::string line;
+    for (int c = 0; c < cols_; ++c) {
+      int colour = (at(c, r).attr & kColourMask) >> 3;
+      line.push_back(colour == 0 ? '.' : char('0' + colour));
     }
     while (!line.empty() && line.back() == '.') line.pop_back();
     out += line + "\n";

@@ -11,6 +11,17 @@ namespace opcbrowse {
 // Cell attributes, combinable.
 enum Attr : uint8_t { kPlain = 0, kReverse = 1, kDim = 2, kBold = 4 };
 
+// The colour of a cell, which carries a meaning, held in the attribute's upper bits; at most one.
+enum Colour : uint8_t {
+  kNoColour = 0,
+  kFolderColour = 1 << 3,
+  kPartialColour = 2 << 3,  // a folder partly selected
+  kAddColour = 3 << 3,      // an item to add
+  kChangeColour = 4 << 3,   // an item to change
+  kRemoveColour = 5 << 3,   // an item to remove
+};
+inline constexpr uint8_t kColourMask = 7 << 3;
+
 // One cell. A wide character fills two cells; the right one holds ch == 0.
 struct Cell {
   char32_t ch = U' ';
@@ -33,6 +44,8 @@ class Grid {
   // becomes a blank. Cells outside the grid are skipped.
   int put(int col, int row, std::u16string_view text, uint8_t attr = kPlain, int endCol = 1 << 30);
   int put(int col, int row, char32_t ch, uint8_t attr = kPlain);
+  // As put, but a text that does not fit ends with "…" in the last cell before endCol.
+  int putCut(int col, int row, std::u16string_view text, uint8_t attr, int endCol);
   void fill(int col, int row, int width, char32_t ch, uint8_t attr = kPlain);
   // Adds attr to the cells of a run (inside the grid).
   void addAttr(int col, int row, int width, uint8_t attr);
@@ -40,8 +53,11 @@ class Grid {
   // The rows as UTF-8 lines without trailing blanks, each ended by "\n".
   std::string text() const;
   // One letter a cell: '.' plain, 'r' reverse, 'd' dim, 'b' bold, 'R' reverse and bold, '*' other
-  // combinations; trailing '.' cut, each row ended by "\n".
+  // combinations (colours left out); trailing '.' cut, each row ended by "\n".
   std::string attrText() const;
+  // One digit a cell: its colour's number (1 folder ... 5 to remove), '.' for none; trailing '.'
+  // cut, each row ended by "\n".
+  std::string colourText() const;
 
  private:
   Cell* cell(int col, int row);
@@ -55,6 +71,9 @@ int CharWidth(char32_t ch);
 
 // The code points of UTF-16 text; lone surrogates become U+FFFD.
 std::u32string CodePoints(std::u16string_view text);
+
+// The UTF-16 code units of one code point.
+std::u16string CodeUnits(char32_t ch);
 
 // Cells a text takes when put on a grid.
 int TextWidth(std::u16string_view text);

@@ -1,53 +1,207 @@
-// This file implements the terminal host's German and English texts.
+// This file implements the hosts' German and English texts.
 #include "opcbrowse/HostTexts.h"
 
+#include <array>
+
+#include "opcbrowse/Grid.h"
 #include "platform/Convert.h"
-#include "resources/MXResource.h"
 
 namespace opcbrowse {
 
 namespace {
+
 std::u16string Number(int32_t n) { return platform::NumberText(static_cast<int64_t>(n)); }
+
+// The key help's entries, from the most needed (kept longest) to the least.
+const std::array<resources::Texts, 8> kHelpEntries = {{
+    {u"F10/q: Ende", u"F10/q: quit"},
+    {u"F1/?: Hilfe", u"F1/?: help"},
+    {u"Leertaste [ ]: wählen", u"Space [ ]: tick"},
+    {u"/: suchen", u"/: find"},
+    {u"F5: neu lesen", u"F5: browse again"},
+    {u"←→: zu/auf", u"←→: fold"},
+    {u"F2: sichern", u"F2: save settings"},
+    {u"a: Treffer wählen", u"a: tick matches"},
+}};
+
+// The order in which the kept entries are shown, left to right.
+constexpr std::array<size_t, 8> kHelpOrder = {2, 5, 6, 4, 3, 7, 1, 0};
+
 }  // namespace
 
-bool ControlTextsEnglish() { return MXResource::lTextColumn() == 1; }
-
-std::u16string KeyHelp(bool english) {
-  return english ? u"Space/click [ ]: tick  ←→: fold  F2: save settings  F5: browse again  "
-                   u"F10: quit"
-                 : u"Leertaste/Klick [ ]: wählen  ←→: zu/auf  F2: sichern  F5: neu lesen  "
-                   u"F10: Ende";
+Language LanguageOf(const OPCItemBrowser& control) {
+  return Language::FromLCID(control.get_Language()).value_or(Language::Current());
 }
 
-std::u16string ButtonText(platform::MsgResult button, bool english) {
+std::u16string Text(Language language, const resources::Texts& texts) {
+  return std::u16string(language.pick(texts));
+}
+
+std::u16string KeyHelp(Language language, int width) {
+  // The entries that fit, taken from the most needed on; then shown in their order.
+  std::array<bool, kHelpEntries.size()> kept{};
+  int used = -2;
+  for (size_t entry = 0; entry < kHelpEntries.size(); ++entry) {
+    int w = TextWidth(language.pick(kHelpEntries[entry])) + 2;
+    if (entry == 0 || used + w <= width) {
+      kept[entry] = true;
+      used += w;
+    }
+  }
+  std::u16string line;
+  for (size_t entry : kHelpOrder) {
+    if (!kept[entry]) continue;
+    if (!line.empty()) line += u"  ";
+    line += Text(language, kHelpEntries[entry]);
+  }
+  return line;
+}
+
+std::u16string ButtonText(platform::MsgResult button, Language language) {
   switch (button) {
     case platform::MsgResult::Yes:
-      return english ? u"Yes" : u"Ja";
+      return Text(language, {u"Ja", u"Yes"});
     case platform::MsgResult::No:
-      return english ? u"No" : u"Nein";
+      return Text(language, {u"Nein", u"No"});
     default:
       return u"OK";
   }
 }
 
-std::u16string SettingsSavedText(const std::u16string& file, bool english) {
-  return (english ? u"Settings saved to " : u"Einstellungen gesichert in ") + file;
+std::vector<std::u16string> HelpLines(Language language) {
+  static const std::array<resources::Texts, 22> kLines = {{
+      {u"Tasten von opcbrowse (Esc, q oder F1 schließt diese Hilfe)",
+       u"Keys of opcbrowse (Esc, q or F1 closes this help)"},
+      {u"", u""},
+      {u"Leertaste         wählt den Knoten mit seinem Zweig oder hebt die Wahl auf",
+       u"Space             ticks or clears the highlighted node with its branch"},
+      {u"Klick auf [ ]     ebenso; Klick auf den Text markiert nur",
+       u"Click on [ ]      the same; a click on the label only highlights"},
+      {u"↑ ↓ Pos1 Ende     bewegen die Markierung, Bild↑ Bild↓ seitenweise",
+       u"↑ ↓ Home End      move the highlight, PgUp PgDn by pages"},
+      {u"← →               schließt den Ordner / öffnet ihn (oder geht hinauf / hinein)",
+       u"← →               close the folder / open it (or go to its parent / first child)"},
+      {u"+ - *             öffnet / schließt den Ordner / öffnet den ganzen Zweig",
+       u"+ - *             open / close the folder / open its whole branch"},
+      {u"Eingabe           öffnet oder schließt den Ordner",
+       u"Enter             opens or closes the folder"},
+      {u"/ oder Strg-F     suchen in Text und Item-ID (ohne Groß/klein), Esc schließt",
+       u"/ or Ctrl-F       find in node text and item ID (ignoring case), Esc closes"},
+      {u"Eingabe, n, F3    nächster Treffer (öffnet die Ordner darüber)",
+       u"Enter, n, F3      next match (opens the folders above it)"},
+      {u"N, Umschalt-F3    voriger Treffer", u"N, Shift-F3       previous match"},
+      {u"a                 wählt jeden Treffer der Suche", u"a                 ticks every match"},
+      {u"F2                sichert die Einstellungen in die --settings-Datei",
+       u"F2                saves the settings to the --settings file"},
+      {u"F5                liest neu; Wahl und offene Ordner bleiben",
+       u"F5                browses again, keeping the ticks and the open folders"},
+      {u"F1 oder ?         diese Hilfe", u"F1 or ?           this help"},
+      {u"F10, q oder Esc   Ende: schreibt die Änderungen nach --out",
+       u"F10, q or Esc     quit: writes the change sets to --out"},
+      {u"Strg-C            sofort beenden, nichts wird geschrieben (Status 130)",
+       u"Ctrl-C            leave at once, nothing is written (status 130)"},
+      {u"", u""},
+      {u"Farben: Ordner blau, teils gewählt gelb, hinzufügen grün, ändern cyan, entfernen rot",
+       u"Colours: folders blue, partly ticked yellow, to add green, to change cyan, to remove "
+       u"red"},
+      {u"Im Dialog: Eingabe/Leertaste nimmt die Taste, Tab ←→ wechseln, j/y ja, n nein",
+       u"In a box: Enter/Space take the button, Tab ←→ move, y/j yes, n no"},
+      {u"Rad: blättert; Klick auf +/-: öffnet oder schließt",
+       u"Wheel: scrolls; click on +/-: opens or closes"},
+      {u"Unten: Details des markierten Items und die Zählung der Änderungen",
+       u"Below: the highlighted item's details and the counts of the change sets"},
+  }};
+  std::vector<std::u16string> lines;
+  for (const resources::Texts& line : kLines) lines.push_back(Text(language, line));
+  return lines;
 }
 
-std::u16string NoSettingsFileText(bool english) {
-  return english ? u"No settings file: start with --settings FILE"
-                 : u"Keine Einstellungsdatei: mit --settings DATEI starten";
+std::u16string SettingsSavedText(const std::u16string& file, Language language) {
+  return Text(language, {u"Einstellungen gesichert in ", u"Settings saved to "}) + file;
 }
 
-std::u16string SummaryText(int32_t toAdd, int32_t toChange, int32_t toRemove, int32_t selected,
-                           const std::u16string& outFile, bool english) {
-  std::u16string counts =
-      english ? Number(toAdd) + u" to add, " + Number(toChange) + u" to change, " +
-                    Number(toRemove) + u" to remove, " + Number(selected) + u" selected"
-              : Number(toAdd) + u" hinzufügen, " + Number(toChange) + u" ändern, " +
-                    Number(toRemove) + u" entfernen, " + Number(selected) + u" ausgewählt";
+std::u16string NoSettingsFileText(Language language) {
+  return Text(language, {u"Keine Einstellungsdatei: mit --settings DATEI starten",
+                         u"No settings file: start with --settings FILE"});
+}
+
+std::u16string CountsText(const StatusCounts& c, Language language) {
+  return Number(c.selected) + Text(language, {u" ausgewählt  ", u" selected  "}) + Number(c.toAdd) +
+         Text(language, {u" hinzufügen  ", u" to add  "}) + Number(c.toChange) +
+         Text(language, {u" ändern  ", u" to change  "}) + Number(c.toRemove) +
+         Text(language, {u" entfernen  ", u" to remove  "}) + Number(c.notOnServer) +
+         Text(language, {u" nicht auf dem Server", u" not on server"});
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> DetailFields(const ItemDetails& d,
+                                                                    Language language) {
+  if (!d.item) return {};
+  return {{Text(language, {u"ID", u"ID"}), d.id},
+          {Text(language, {u"Name", u"Name"}), d.name},
+          {Text(language, {u"Datentyp", u"Data type"}), d.dataType},
+          {Text(language, {u"Zugriffsrechte", u"Access rights"}), d.accessRights},
+          {Text(language, {u"Feldgröße", u"Field size"}), d.fieldSize},
+          {Text(language, {u"Zugriffspfad", u"Access path"}), d.accessPath}};
+}
+
+std::u16string FindHints(Language language) {
+  return Text(language, {u"Eingabe/n: nächster  N: voriger  a: alle wählen  Esc: schließen",
+                         u"Enter/n: next  N: previous  a: tick all  Esc: close"});
+}
+
+std::u16string FindPrompt(Language language) { return Text(language, {u"Suchen: ", u"Find: "}); }
+
+std::u16string MatchText(int32_t current, int32_t total, Language language) {
+  if (total == 0) return Text(language, {u"kein Treffer", u"no match"});
+  return Text(language, {u"Treffer ", u"match "}) + Number(current + 1) +
+         Text(language, {u" von ", u" of "}) + Number(total);
+}
+
+std::u16string TickedMatchesText(int32_t toggles, Language language) {
+  return Text(language, {u"Treffer gewählt: ", u"Matches ticked: "}) + Number(toggles) +
+         Text(language, {u" Umschaltungen", u" toggles"});
+}
+
+std::u16string BrowsedAgainText(int32_t notRestored, Language language) {
+  if (notRestored == 0) {
+    return Text(language, {u"Neu gelesen; die Wahl ist erhalten", u"Browsed again; ticks kept"});
+  }
+  return Text(language, {u"Neu gelesen; ", u"Browsed again; "}) + Number(notRestored) +
+         Text(language, {u" Häkchen nicht wiederhergestellt (nicht mehr auf dem Server)",
+                         u" ticks could not be restored (no longer on the server)"});
+}
+
+std::u16string BrowseFailedText(const std::u16string& progID, Language language) {
+  return Text(language, {u"Lesen von \"", u"Browsing \""}) + progID +
+         Text(language, {u"\" fehlgeschlagen: kein Baum (F5: neu lesen)",
+                         u"\" failed: no tree (F5: browse again)"});
+}
+
+std::u16string NothingWrittenText(const std::u16string& progID, Language language) {
+  return Text(language, {u"kein Baum von \"", u"no tree of \""}) + progID +
+         Text(language, {u"\" gelesen; nichts geschrieben", u"\" was read; nothing written"});
+}
+
+std::u16string QuitUnsavedPrompt(Language language) {
+  return Text(language,
+              {u"Ohne --out werden die Änderungen nirgends geschrieben. Trotzdem beenden?",
+               u"Without --out the changes are written nowhere. Quit anyway?"});
+}
+
+std::u16string QuitUnsavedTitle() { return u"opcbrowse"; }
+
+std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
+                           Language language) {
+  std::u16string counts = Number(c.toAdd) + Text(language, {u" hinzufügen, ", u" to add, "}) +
+                          Number(c.toChange) + Text(language, {u" ändern, ", u" to change, "}) +
+                          Number(c.toRemove) + Text(language, {u" entfernen, ", u" to remove, "}) +
+                          Number(c.selected) + Text(language, {u" ausgewählt", u" selected"});
+  if (c.notOnServer > 0) {
+    counts += u", " + Number(c.notOnServer) +
+              Text(language, {u" nicht auf dem Server", u" not on server"});
+  }
   if (outFile.empty()) return counts;
-  return counts + (english ? u"; written to " : u"; geschrieben nach ") + outFile;
+  return counts + Text(language, {u"; geschrieben nach ", u"; written to "}) + outFile;
 }
 
 }  // namespace opcbrowse

@@ -1,26 +1,69 @@
-// The terminal host's own texts, German or English as the control's texts are.
+// The hosts' own texts, in the language of the control's texts.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "control/OPCItemBrowser.h"
+#include "opcbrowse/Counts.h"
+#include "opcbrowse/ItemDetails.h"
 #include "platform/HostSite.h"
+#include "resources/Language.h"
 
 namespace opcbrowse {
 
-// The language the control's texts currently use (the text module's column).
-bool ControlTextsEnglish();
+using resources::Language;
 
-// The one-line key help.
-std::u16string KeyHelp(bool english);
+// The language of the control's Language property (the one it was given, whatever the texts of
+// an earlier control on this thread use); the texts' current language for another identifier.
+Language LanguageOf(const OPCItemBrowser& control);
+
+// The text of a host text table in the language.
+std::u16string Text(Language language, const resources::Texts& texts);
+
+// The key help line, shortened to fit the width: its entries are dropped from the least needed
+// on, the quit key always stays (it is cut only on a terminal narrower than itself).
+std::u16string KeyHelp(Language language, int width);
 // A message box button: "OK", "Yes" / "Ja", "No" / "Nein".
-std::u16string ButtonText(platform::MsgResult button, bool english);
+std::u16string ButtonText(platform::MsgResult button, Language language);
 
-std::u16string SettingsSavedText(const std::u16string& file, bool english);
-std::u16string NoSettingsFileText(bool english);
+// The help screen: a title, then one line a key or mouse action.
+std::vector<std::u16string> HelpLines(Language language);
+
+std::u16string SettingsSavedText(const std::u16string& file, Language language);
+std::u16string NoSettingsFileText(Language language);
+
+// The status line's counts: "13 selected  2 to add  1 to change  0 to remove  1 not on server".
+std::u16string CountsText(const StatusCounts& counts, Language language);
+
+// The labelled fields of an item's details (none for a folder): ID, name, data type, access
+// rights, field size, access path.
+std::vector<std::pair<std::u16string, std::u16string>> DetailFields(const ItemDetails& details,
+                                                                    Language language);
+
+// The find line's keys.
+std::u16string FindHints(Language language);
+// The find line's prompt and its place among the matches ("match 3 of 17", "no match").
+std::u16string FindPrompt(Language language);
+std::u16string MatchText(int32_t current, int32_t total, Language language);
+std::u16string TickedMatchesText(int32_t toggles, Language language);
+
+// After F5: the tree was read again; how many ticks could not be given back.
+std::u16string BrowsedAgainText(int32_t notRestored, Language language);
+// After a Browse that left no tree.
+std::u16string BrowseFailedText(const std::u16string& progID, Language language);
+
+// The closing line after a session whose last Browse left no tree.
+std::u16string NothingWrittenText(const std::u16string& progID, Language language);
+
+// The question before quitting when the changes would go nowhere, and its title.
+std::u16string QuitUnsavedPrompt(Language language);
+std::u16string QuitUnsavedTitle();
 
 // The closing summary: how many items each change set holds and where they went.
-std::u16string SummaryText(int32_t toAdd, int32_t toChange, int32_t toRemove, int32_t selected,
-                           const std::u16string& outFile, bool english);
+std::u16string SummaryText(const StatusCounts& counts, const std::u16string& outFile,
+                           Language language);
 
 }  // namespace opcbrowse

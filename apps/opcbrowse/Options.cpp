@@ -70,6 +70,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
     auto value = [&] { return in.value(arg, inline_value); };
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--list-servers") {
+      o.listServers = true;
     } else if (arg == "--computer") {
       o.computer = platform::FromUtf8(value());
     } else if (arg == "--items") {
@@ -84,8 +88,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       CheckFileKind(arg, o.outFile);
     } else if (arg == "--lang") {
       std::string lang = value();
-      if (lang != "de" && lang != "en") Usage("--lang takes de or en, not \"" + lang + "\"");
-      o.language = lang == "en" ? 1033 : 1031;
+      o.language = resources::Language::FromCode(lang);
+      if (!o.language) Usage("--lang takes de or en, not \"" + lang + "\"");
     } else if (arg == "--sorted") {
       o.sorted = true;
     } else if (arg == "--show-system") {
@@ -119,14 +123,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(usage: opcbrowse [PROGID] [options]     browse a server interactively
        opcbrowse run SCRIPT|-              drive the control by a script
+       opcbrowse --list-servers            list the servers that can be browsed
+       opcbrowse --help | --version
 
 options:
   --computer NAME       the computer the server runs on (default: this one)
   --items FILE          the host's item table (.csv or .json); its items come up ticked
-  --out FILE            write the change sets on exit (.csv or .json)
+  --out FILE            write the change sets on exit (.csv or .json); checked at start-up
   --settings FILE       read the control's settings from this property-bag file if it exists
   --save-settings       write the settings to the --settings file on exit (F2 saves at once)
-  --lang de|en          the language of the texts (read as the Language setting)
+  --lang de|en          the language of the texts (read as the Language setting); without it
+                        and without a settings file, German for a de* locale, else English
   --sorted              keep folder children sorted (Sorted)
   --show-system         show system items (ShowSystemItems)
   --system-prefix P     item IDs beginning with P are system items (SystemItemInitString)
@@ -134,7 +141,43 @@ options:
   --compare id|name     identify items by ID or by name (CompareField)
   --numeric             data types and access rights as numbers (TypeAccessNumeric)
   --separator N         character code joining the levels of an item path (Separator)
+
+keys:
+  Space, click on [ ]   tick or clear the highlighted node with its branch
+  Up Down Home End      move the highlight; PgUp PgDn by pages; the wheel scrolls
+  Left Right            close the folder or go to its parent / open it or go to its first child
+  + - *                 open / close the folder / open its whole branch
+  Enter                 open or close the folder
+  / or Ctrl-F           find in node texts and item IDs, ignoring case, as you type; Enter
+                        ends typing, Backspace deletes, Esc closes the find line
+  n, F3 / N, Shift-F3   next / previous match (Enter too, once typing has ended)
+  a                     tick every match
+  F1 or ?               the help screen
+  F2                    save the settings to the --settings file now
+  F5                    browse again, keeping the ticks, the open folders and the highlight
+  F10, q, Esc           quit: write the change sets to --out (asks first when there is no
+                        --out and something was ticked or cleared)
+  Ctrl-C                leave at once, writing nothing
+  In a message box: Enter or Space take the focused button, Tab Left Right move the focus,
+  y/j and n answer Yes and No, Esc closes an OK box, a click takes a button.
+
+exit status:
+  0    done; the change sets were written to --out (if given)
+  1    a file could not be read or written (nothing is shown, or nothing more is written)
+  2    a bad command line
+  3    the last browse left no tree (connection failed, server refused): nothing written
+  4    no terminal that can show the browser (TERM=dumb, not a terminal)
+  130  Ctrl-C: nothing written
+
+servers:
+  A ProgID names a namespace file <ProgID>.json in the first server folder that has it:
+  $OIB_SERVER_DIR, then $XDG_CONFIG_HOME/opc-item-browser/servers (~/.config/...), then
+  the installed share/opc-item-browser/servers, then the source tree's data/servers.
+  Generated: Sim.Gen.<depth>.<fanout>.<items>[.<systemPercent>] (<items> in each deepest
+  folder) and Sim.GenFlat.<items>[.<systemPercent>]. --list-servers shows what is found.
 )";
 }
+
+std::string VersionText() { return std::string("opcbrowse ") + OIB_VERSION + "\n"; }
 
 }  // namespace opcbrowse

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/Language.h"
+
 namespace opcbrowse {
 
 struct Options {
@@ -13,6 +15,8 @@ struct Options {
   bool runScript = false;
   std::string script;
   bool help = false;
+  bool version = false;
+  bool listServers = false;
 
   // The interactive browser.
   std::optional<std::u16string> progID;
@@ -21,7 +25,7 @@ struct Options {
   std::string settingsFile;  // property-bag file
   bool saveSettings = false;
   std::string outFile;  // change sets, .csv or .json
-  std::optional<int32_t> language;
+  std::optional<resources::Language> language;
   bool sorted = false;
   bool showSystem = false;
   std::optional<std::u16string> systemPrefix;
@@ -35,7 +39,19 @@ struct Options {
 // description says what is wrong.
 Options ParseOptions(const std::vector<std::string>& args);
 
-// The usage text.
+// The usage text: the options, the keys, the exit statuses and where servers are found.
 std::string UsageText();
+// The program's name and version.
+std::string VersionText();
+
+// The exit statuses of opcbrowse.
+namespace exitStatus {
+inline constexpr int kDone = 0;
+inline constexpr int kFileFailed = 1;  // a file could not be read or written
+inline constexpr int kUsage = 2;       // a bad command line
+inline constexpr int kNoTree = 3;      // the last Browse left no tree: nothing was written
+inline constexpr int kNoTerminal = 4;  // no terminal that can show the browser
+inline constexpr int kAborted = 130;   // Ctrl-C: nothing was written
+}  // namespace exitStatus
 
 }  // namespace opcbrowse

@@ -8,6 +8,7 @@
 
 #include "opcbrowse/CellGeometry.h"
 #include "opcbrowse/HostTexts.h"
+#include "opcbrowse/ItemDetails.h"
 #include "opcbrowse/NodePicture.h"
 
 namespace opcbrowse {
@@ -29,9 +30,38 @@ int CellIndex(double cells) {
 int ColumnAt(float twips) { return CellIndex(std::ceil(double(twips) / kTwipsPerColumn - 0.5)); }
 int RowAt(float twips) { return CellIndex(std::ceil(double(twips) / kTwipsPerRow - 0.5)); }
 
-Extent ControlExtent(int cols, int rows) {
-  return Extent{float(std::max(0, cols)) * kTwipsPerColumn,
-                float(std::max(0, rows - 1)) * kTwipsPerRow};
+namespace {
+
+// The panels need this many rows; a details pane needs this many columns of the screen.
+constexpr int kPanelRows = 6;
+constexpr int kPaneScreenCols = 110;
+constexpr int kPaneCols = 36;
+
+}  // namespace
+
+ScreenLayout LayoutScreen(const UiState& ui, int cols, int rows) {
+  ScreenLayout l;
+  cols = std::max(0, cols);
+  rows = std::max(0, rows);
+  int bottom = rows;
+  if (rows >= 2) l.helpRow = --bottom;
+  int controlCols = cols;
+  if (ui.panels && rows >= kPanelRows) {
+    l.statusRow = --bottom;
+    if (cols >= kPaneScreenCols) {
+      controlCols = cols - kPaneCols;
+      l.detailsPane = Rect{controlCols, 0, kPaneCols, bottom};
+    } else {
+      l.detailsRow = --bottom;
+    }
+  }
+  l.control = Rect{0, 0, controlCols, bottom};
+  return l;
+}
+
+Extent ControlExtent(const UiState& ui, int cols, int rows) {
+  Rect r = LayoutScreen(ui, cols, rows).control;
+  return Extent{float(r.cols) * kTwipsPerColumn, float(r.rows) * kTwipsPerRow};
 }
 
 Rect CellsOf(const widgets::Window& w) {
@@ -74,6 +104,25 @@ void Frame(Grid& g, const Rect& r, uint8_t attr) {
 struct RowPainter {
   const widgets::TreeView& tvw;
   uint8_t attr;
+  const UiState& ui;
+
+  // The colour of a row: folders by their state, items by the change set they are in.
+  uint8_t ColourOf(const widgets::Row& row) const {
+    if (!ui.colour) return kNoColour;
+    if (row.picture.starts_with(u"imgOrdner")) {
+      return row.picture.ends_with(u'2') ? kPartialColour : kFolderColour;
+    }
+    switch (ui.marks != nullptr ? ui.marks->markOf(row.node) : ItemMark::None) {
+      case ItemMark::Add:
+        return kAddColour;
+      case ItemMark::Change:
+        return kChangeColour;
+      case ItemMark::Remove:
+        return kRemoveColour;
+      default:
+        return kNoColour;
+    }
+  }
 
   // The line or button in a cell of the indentation, x twips from the tree's left edge.
   char32_t IndentCell(const widgets::Row& row, const std::vector<char>& lines, float x) const {
@@ -101,16 +150,17 @@ struct RowPainter {
     std::u16string picture = pic.box + u' ' + pic.mark;
     picture.resize(size_t(widgets::kPictureWidth / kTwipsPerColumn), u' ');
     float labelRight = row.labelLeft + row.labelWidth;
+    uint8_t coloured = attr | ColourOf(row);
     for (int col = cells.col; col < cells.col + cells.cols; ++col) {
       float x = ColumnCenter(col) - tvw.left();
       if (x < row.pictureLeft) {
         g.put(col, screenRow, IndentCell(row, lines, x), attr);
       } else if (x < row.labelLeft) {
         auto j = static_cast<size_t>(CellIndex((x - row.pictureLeft) / kTwipsPerColumn));
-        g.put(col, screenRow, j < picture.size() ? picture[j] : u' ', attr);
+        g.put(col, screenRow, j < picture.size() ? picture[j] : u' ', coloured);
       } else if (x < labelRight) {
-        uint8_t labelAttr = attr | (row.selected ? kReverse : kPlain);
-        g.put(col, screenRow, row.text, labelAttr, cells.col + cells.cols);
+        uint8_t labelAttr = coloured | (row.selected ? kReverse : kPlain);
+        g.putCut(col, screenRow, row.text, labelAttr, cells.col + cells.cols);
         return;  // the rest of the row stays blank
       }
     }
@@ -129,7 +179,7 @@ std::vector<char> AncestorLines(const widgets::Row& first) {
   return lines;
 }
 
-void DrawTree(Grid& g, const widgets::TreeView& tvw, const Rect& clip) {
+void DrawTree(Grid& g, const widgets::TreeView& tvw, const Rect& clip, const UiState& ui) {
   if (!tvw.visible()) return;
   Rect cells = Intersect(CellsOf(tvw), clip);
   uint8_t attr = tvw.enabled() ? kPlain : kDim;
@@ -143,7 +193,7 @@ void DrawTree(Grid& g, const widgets::TreeView& tvw, const Rect& clip) {
   std::vector<widgets::Row> rows = tvw.rows(tvw.topRow() + first, last - first + 1);
   if (rows.empty()) return;
   std::vector<char> lines = AncestorLines(rows.front());
-  RowPainter painter{tvw, attr};
+  RowPainter painter{tvw, attr, ui};
   for (size_t i = 0; i < rows.size(); ++i) {
     const widgets::Row& row = rows[i];
     lines.resize(size_t(row.depth) + 1);
@@ -237,19 +287,20 @@ std::vector<std::u16string> PromptLines(const std::u16string& prompt, int width)
   return lines;
 }
 
-std::u16string ButtonCaption(MsgResult button, bool english) {
-  return u"[ " + ButtonText(button, english) + u" ]";
+std::u16string ButtonCaption(MsgResult button, resources::Language language) {
+  return u"[ " + ButtonText(button, language) + u" ]";
 }
 
 }  // namespace
 
-DialogLayout LayoutDialog(const MessageDialog& dialog, bool english, int cols, int rows) {
+DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language language, int cols,
+                          int rows) {
   DialogLayout out;
   std::vector<MsgResult> buttons = dialog.buttons == MsgButtons::YesNo
                                        ? std::vector<MsgResult>{MsgResult::Yes, MsgResult::No}
                                        : std::vector<MsgResult>{MsgResult::OK};
   int buttonsWidth = -3;
-  for (MsgResult b : buttons) buttonsWidth += TextWidth(ButtonCaption(b, english)) + 3;
+  for (MsgResult b : buttons) buttonsWidth += TextWidth(ButtonCaption(b, language)) + 3;
   int maxText = std::max(1, std::min(cols - 6, 72));
   out.lines = PromptLines(dialog.prompt, maxText);
   int inner = std::max(buttonsWidth, TextWidth(dialog.title) + 2);
@@ -262,7 +313,7 @@ DialogLayout LayoutDialog(const MessageDialog& dialog, bool english, int cols, i
   int col = out.frame.col + (width - buttonsWidth) / 2;
   int row = out.frame.row + height - 2;
   for (MsgResult b : buttons) {
-    int w = TextWidth(ButtonCaption(b, english));
+    int w = TextWidth(ButtonCaption(b, language));
     out.buttons.push_back({b, Rect{col, row, w, 1}});
     col += w + 3;
   }
@@ -271,8 +322,8 @@ DialogLayout LayoutDialog(const MessageDialog& dialog, bool english, int cols, i
 
 namespace {
 
-void DrawDialog(Grid& g, const MessageDialog& dialog, bool english) {
-  DialogLayout layout = LayoutDialog(dialog, english, g.cols(), g.rows());
+void DrawDialog(Grid& g, const MessageDialog& dialog, resources::Language language) {
+  DialogLayout layout = LayoutDialog(dialog, language, g.cols(), g.rows());
   const Rect& f = layout.frame;
   Blank(g, f);
   Frame(g, f, kBold);
@@ -284,26 +335,159 @@ void DrawDialog(Grid& g, const MessageDialog& dialog, bool english) {
   }
   for (const auto& [button, r] : layout.buttons) {
     uint8_t attr = button == dialog.focus ? kReverse | kBold : kPlain;
-    g.put(r.col, r.row, ButtonCaption(button, english), attr, f.col + f.cols - 1);
+    g.put(r.col, r.row, ButtonCaption(button, language), attr, f.col + f.cols - 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the host's own lines ----
+
+void DrawDetailsLine(Grid& g, int row, const std::optional<ItemDetails>& d,
+                     resources::Language language) {
+  if (!d) return;
+  std::u16string line = d->path;
+  for (const auto& [label, value] : DetailFields(*d, language))
+    line += u"  " + label + u": " + value;
+  g.putCut(0, row, line, kPlain, g.cols());
+}
+
+void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<ItemDetails>& d,
+                     resources::Language language) {
+  Blank(g, pane);
+  for (int row = pane.row; row < pane.row + pane.rows; ++row) g.put(pane.col, row, U'│', kDim);
+  if (!d || pane.rows == 0) return;
+  int col = pane.col + 2, end = pane.col + pane.cols;
+  g.putCut(col, pane.row, d->path, kBold, end);
+  int row = pane.row + 2;
+  for (const auto& [label, value] : DetailFields(*d, language)) {
+    if (row + 1 >= pane.row + pane.rows) break;
+    g.putCut(col, row++, label + u":", kDim, end);
+    g.putCut(col + 1, row++, value, kPlain, end);
+  }
+}
+
+void DrawStatusLine(Grid& g, int row, const UiState& ui) {
+  std::u16string line = ui.status;
+  if (ui.counts) line += (line.empty() ? u"" : u"   ") + CountsText(*ui.counts, ui.language);
+  g.putCut(0, row, line, kPlain, g.cols());
+}
+
+void DrawFindLine(Grid& g, int row, const FindLine& find, resources::Language language) {
+  int col = g.put(0, row, FindPrompt(language) + find.pattern, kReverse);
+  col = g.put(col, row, U'_', kReverse | kBold);
+  std::u16string rest =
+      u"   " +
+      (find.pattern.empty() ? std::u16string()
+                            : MatchText(find.current, find.total, language) + u"   ") +
+      FindHints(language);
+  g.putCut(col, row, rest, kReverse, g.cols());
+}
+
+void DrawHelp(Grid& g, resources::Language language) {
+  std::vector<std::u16string> lines = HelpLines(language);
+  int width = 0;
+  for (const auto& line : lines) width = std::max(width, TextWidth(line));
+  Rect f{0, 0, std::min(g.cols(), width + 4), std::min(g.rows(), int(lines.size()) + 2)};
+  f.col = (g.cols() - f.cols) / 2;
+  f.row = (g.rows() - f.rows) / 2;
+  Blank(g, f);
+  Frame(g, f, kBold);
+  for (int i = 0; i < f.rows - 2; ++i) {
+    g.putCut(f.col + 2, f.row + 1 + i, lines[size_t(i)], i == 0 ? kBold : kPlain,
+             f.col + f.cols - 1);
+  }
+}
+
+// What a cell shows on a terminal without line drawing or outside UTF-8.
+char32_t AsciiOf(char32_t ch) {
+  if (ch < 0x80) return ch;
+  switch (ch) {
+    case U'│':
+      return U'|';
+    case U'─':
+      return U'-';
+    case U'├':
+    case U'└':
+    case U'┌':
+    case U'┐':
+    case U'┘':
+      return U'+';
+    case U'▸':
+    case U'→':
+      return U'>';
+    case U'▾':
+    case U'↓':
+      return U'v';
+    case U'←':
+      return U'<';
+    case U'↑':
+      return U'^';
+    case U'█':
+      return U'#';
+    case U'░':
+      return U'.';
+    case U'…':
+      return U'~';
+    case U'ä':
+      return U'a';
+    case U'ö':
+      return U'o';
+    case U'ü':
+      return U'u';
+    case U'Ä':
+      return U'A';
+    case U'Ö':
+      return U'O';
+    case U'Ü':
+      return U'U';
+    case U'ß':
+      return U's';
+    default:
+      return U'?';
+  }
+}
+
+Grid Ascii(const Grid& g) {
+  Grid out(g.cols(), g.rows());
+  for (int row = 0; row < g.rows(); ++row) {
+    for (int col = 0; col < g.cols(); ++col) {
+      const Cell& c = g.at(col, row);
+      out.put(col, row, c.ch == 0 ? U' ' : AsciiOf(c.ch), c.attr);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows) {
   Grid g(cols, rows);
-  int controlRows = rows >= 2 ? rows - 1 : rows;
-  Rect clip{0, 0, g.cols(), std::max(0, controlRows)};
+  ScreenLayout layout = LayoutScreen(ui, g.cols(), g.rows());
+  const Rect& clip = layout.control;
   DrawLabel(g, control.lblInfo(), clip);
   DrawProgress(g, control.pgs(), clip);
-  DrawTree(g, control.tvw(), clip);
+  DrawTree(g, control.tvw(), clip, ui);
   DrawTextBox(g, control.txt(), clip);
-  if (rows >= 2) {
-    g.fill(0, rows - 1, g.cols(), U' ', kReverse);
-    g.put(0, rows - 1, ui.status.empty() ? KeyHelp(ui.english) : ui.status, kReverse);
+  std::optional<ItemDetails> details = DetailsOf(control.tvw().selectedItem());
+  if (layout.detailsRow >= 0) DrawDetailsLine(g, layout.detailsRow, details, ui.language);
+  if (layout.detailsPane.cols > 0) DrawDetailsPane(g, layout.detailsPane, details, ui.language);
+  if (layout.statusRow >= 0) DrawStatusLine(g, layout.statusRow, ui);
+  if (layout.helpRow >= 0) {
+    g.fill(0, layout.helpRow, g.cols(), U' ', kReverse);
+    if (ui.find) {
+      DrawFindLine(g, layout.helpRow, *ui.find, ui.language);
+    } else {
+      bool message = layout.statusRow < 0 && !ui.status.empty();
+      g.putCut(0, layout.helpRow, message ? ui.status : KeyHelp(ui.language, g.cols()), kReverse,
+               g.cols());
+    }
   }
-  if (ui.dialog) DrawDialog(g, *ui.dialog, ui.english);
-  return g;
+  if (ui.help) DrawHelp(g, ui.language);
+  if (ui.dialog) DrawDialog(g, *ui.dialog, ui.language);
+  return ui.ascii ? Ascii(g) : g;
 }
 
 }  // namespace opcbrowse

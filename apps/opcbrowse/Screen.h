@@ -1,9 +1,11 @@
 // The terminal host's screen, drawn by a pure function from the control's state.
 //
-// The control fills the screen but its last line, which holds the key help (or a status text).
-// Each child control covers the cells whose centres lie inside it, drawn from the bottom of the
-// stacking order up: the information line, the progress bar, the tree, the text box. A message box
-// is drawn over everything.
+// The control fills the screen but its last line, which holds the key help (or the find line, or
+// a status text). With the panels shown, a status line with the counts (and the host's messages)
+// lies above it, and the highlighted item's details either in a line above that or, on a wide
+// terminal, in a pane right of the control. Each child control covers the cells whose centres lie
+// inside it, drawn from the bottom of the stacking order up: the information line, the progress
+// bar, the tree, the text box. A message box, and the help screen, are drawn over everything.
 #pragma once
 
 #include <optional>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
+#include "opcbrowse/Counts.h"
 #include "opcbrowse/Grid.h"
 #include "platform/HostSite.h"
+#include "resources/Language.h"
 
 namespace opcbrowse {
 
@@ -25,11 +29,25 @@ struct MessageDialog {
   platform::MsgResult focus = platform::MsgResult::OK;  // the button Enter chooses
 };
 
+// The find line while it is open.
+struct FindLine {
+  std::u16string pattern;
+  int32_t current = -1;  // the current match from 0
+  int32_t total = 0;
+};
+
 // What the host shows besides the control.
 struct UiState {
-  bool english = false;                 // language of the host's own texts
-  std::optional<MessageDialog> dialog;  // drawn on top when set
-  std::u16string status;                // replaces the key help while not empty
+  resources::Language language = resources::Language::German();  // of the host's own texts
+  std::optional<MessageDialog> dialog;                           // drawn on top when set
+  std::u16string status;  // a message: in the status line, else in place of the key help
+  bool panels = false;    // the details of the highlighted item and the status counts
+  std::optional<StatusCounts> counts;    // shown in the status line
+  const StatusCounter* marks = nullptr;  // colours the items by their change set
+  std::optional<FindLine> find;          // replaces the key help while open
+  bool help = false;                     // the help screen over everything
+  bool ascii = false;                    // plain ASCII instead of line drawing and arrows
+  bool colour = false;                   // colours that carry meaning
 };
 
 struct Rect {
@@ -45,14 +63,25 @@ struct DialogLayout {
   std::vector<std::u16string> lines;  // the prompt, broken into lines that fit
   std::vector<std::pair<platform::MsgResult, Rect>> buttons;
 };
-DialogLayout LayoutDialog(const MessageDialog& dialog, bool english, int cols, int rows);
+DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language language, int cols,
+                          int rows);
+
+// Where the parts of the screen lie; a part that does not show has no cells (row -1).
+struct ScreenLayout {
+  Rect control;
+  Rect detailsPane;     // on a wide terminal
+  int detailsRow = -1;  // on a narrow one
+  int statusRow = -1;
+  int helpRow = -1;
+};
+ScreenLayout LayoutScreen(const UiState& ui, int cols, int rows);
 
 // The control's size in twips for a screen of the given size.
 struct Extent {
   float width = 0;
   float height = 0;
 };
-Extent ControlExtent(int cols, int rows);
+Extent ControlExtent(const UiState& ui, int cols, int rows);
 
 // The cells whose centres lie inside a child control's rectangle (twips).
 Rect CellsOf(const widgets::Window& window);

@@ -517,7 +517,7 @@ class ScriptHost {
 
   void printScreen(int cols, int rows) {
     UiState ui;
-    ui.english = ControlTextsEnglish();
+    ui.language = LanguageOf(control());
     std::string text = Render(control(), ui, cols, rows).text();
     size_t pos = 0;
     while (pos < text.size()) {

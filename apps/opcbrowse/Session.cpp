@@ -6,8 +6,13 @@
 #include "control/OPCItemBrowser.h"
 #include "opcbrowse/HostTexts.h"
 #include "opcbrowse/ItemFiles.h"
+#include "opcbrowse/OutFile.h"
+#include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/Screen.h"
+#include "opcbrowse/ServerWatch.h"
 #include "opcbrowse/TerminalHost.h"
+#include "opcbrowse/TreeItems.h"
+#include "platform/RecordingHostSite.h"
 #include "platform/Utf.h"
 
 namespace opcbrowse {
@@ -21,16 +26,24 @@ std::string Failure(const ComError& e) {
   return "opcbrowse: " + std::to_string(e.number()) + "   " + platform::ToUtf8(e.description());
 }
 
-// The host's view after a read: the top level opened and its first node highlighted, as a tree
+// The host's view after the first read: the top level opened, and the folders that hold ticked
+// items (the host's), so that the user sees the selection; the first row highlighted, as a tree
 // does when it gets the focus.
-void ShowTopLevel(widgets::TreeView& tvw) {
+void ShowStart(widgets::TreeView& tvw) {
   if (tvw.count() == 0) return;
   widgets::Node node = tvw.item(1);
   while (!node.parent().isNothing()) node = node.parent();
   for (node = node.firstSibling(); !node.isNothing(); node = node.next()) node.setExpanded(true);
+  for (widgets::Node item : tvw) {
+    if (ItemOf(item) == nullptr || StateOf(item) != u'1') continue;
+    for (widgets::Node up = item.parent(); !up.isNothing() && !up.expanded(); up = up.parent()) {
+      up.setExpanded(true);
+    }
+  }
   if (tvw.selectedItem().isNothing() && tvw.shownRowCount() > 0) {
     tvw.setSelectedItem(tvw.rows(0, 1).front().node);
   }
+  tvw.setTopRow(0);
 }
 
 // Runs the control's lifecycle and the options' properties, in the order a host on a form does.
@@ -40,7 +53,9 @@ void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* set
   if (settings != nullptr || o.language) {
     platform::MemoryPropertyBag memory;
     platform::PropertyBag& bag = settings != nullptr ? *settings : memory;
-    if (o.language) bag.write(u"Language", Variant::Int32(*o.language), Variant::Int32(eLGerman));
+    if (o.language) {
+      bag.write(u"Language", Variant::Int32(o.language->lcid()), Variant::Int32(eLGerman));
+    }
     c.ReadProperties(bag);
   } else {
     c.InitProperties();
@@ -63,55 +78,90 @@ void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* set
 Session::Session(Options options, automation::ServerFactory servers)
     : options_(std::move(options)), servers_(std::move(servers)) {
   if (!options_.itemsFile.empty()) data_ = ReadItemTable(options_.itemsFile);
+  if (!options_.outFile.empty()) PrepareOutFile(options_.outFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
     settings_ = std::make_unique<platform::FilePropertyBag>(options_.settingsFile);
     settings_->load();
+    // A value that does not fit its property fails now, before the screen opens.
+    platform::RecordingHostSite quiet;
+    OPCItemBrowser probe(quiet, servers_);
+    probe.Initialize();
+    probe.ReadProperties(*settings_);
   }
 }
 
 int Session::run(Terminal& terminal) {
   TerminalHost host(terminal);
-  OPCItemBrowser control(host, servers_);
+  UiState& ui = host.ui();
+  ui.panels = true;
+  ui.ascii = !terminal.lineDrawing();
+  ui.colour = terminal.colour();
+  OPCItemBrowser control(host, WatchedServers(servers_, [&host] { host.serverCalled(); }));
   host.attach(control);
-  Extent extent = ControlExtent(terminal.cols(), terminal.rows());
+  Extent extent = ControlExtent(ui, terminal.cols(), terminal.rows());
   control.SetExtent(extent.width, extent.height);
   try {
     Prepare(control, options_, settings_.get(), data_);
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
-    return 1;
+    return exitStatus::kFileFailed;
   }
-  host.ui().english = ControlTextsEnglish();
-  Command command = browse(host, control);
-  while (command != Command::Quit && command != Command::Abort) {
-    host.redraw();
-    std::optional<Input> input = terminal.poll(-1);
-    if (!input) {
-      command = terminal.closed() ? Command::Quit : Command::None;
-      continue;
+  ui.language = LanguageOf(control);
+  try {
+    Command command = browse(host, control, false);
+    while (command != Command::Quit) {
+      host.redraw();
+      std::optional<Input> input = terminal.poll(-1);
+      if (!input) {
+        command = terminal.closed() ? Command::Quit : Command::None;
+        continue;
+      }
+      try {
+        command = host.handle(*input);
+      } catch (const ComError& e) {
+        // A failure of the control's event handlers ends that event, not the session and its work.
+        ui.status = platform::FromUtf8(Failure(e));
+        command = Command::None;
+      }
+      if (command == Command::Browse) command = browse(host, control, true);
+      if (command == Command::Save) command = saveNow(host, control);
+      if (command == Command::Quit && !terminal.closed() && !confirmQuit(host)) {
+        command = Command::None;
+      }
     }
-    try {
-      command = host.handle(*input);
-    } catch (const ComError& e) {
-      // A failure of the control's event handlers ends that event, not the session and its work.
-      host.ui().status = platform::FromUtf8(Failure(e));
-      command = Command::None;
-    }
-    if (command == Command::Browse) command = browse(host, control);
-    if (command == Command::Save) command = saveNow(host, control);
+  } catch (const SessionAborted&) {
+    return exitStatus::kAborted;
   }
-  if (command == Command::Abort) return 130;
-  return finish(control, host.ui().english);
+  return finish(host, control);
 }
 
-Command Session::browse(TerminalHost& host, OPCItemBrowser& control) {
+Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
+  UiState& ui = host.ui();
+  TreeSnapshot snapshot = again ? TakeSnapshot(control) : TreeSnapshot{};
+  host.counter().clear();
+  host.finder().clear();
+  ui.find.reset();
   host.setBusy(true);
-  control.Browse();
+  try {
+    control.Browse();
+    control.put_Information(u"");  // a stage that stopped early leaves the display open
+  } catch (const ComError& e) {
+    ui.status = platform::FromUtf8(Failure(e));
+  }
   host.setBusy(false);
-  ShowTopLevel(control.tvw());
+  tree_ = control.tvw().count() > 0;
+  if (!tree_) {
+    ui.status = BrowseFailedText(control.get_OPCServerProgID(), ui.language);
+    return host.takeHeld();
+  }
+  host.counter().rebuild(control, control.get_Data());
+  if (again) {
+    ui.status = BrowsedAgainText(RestoreSnapshot(control, snapshot), ui.language);
+  } else {
+    ShowStart(control.tvw());
+  }
   return host.takeHeld();
 }
-
 void Session::saveSettings(OPCItemBrowser& control) {
   platform::FilePropertyBag bag(options_.settingsFile);
   control.WriteProperties(bag);
@@ -121,32 +171,46 @@ void Session::saveSettings(OPCItemBrowser& control) {
 Command Session::saveNow(TerminalHost& host, OPCItemBrowser& control) {
   UiState& ui = host.ui();
   if (options_.settingsFile.empty()) {
-    ui.status = NoSettingsFileText(ui.english);
+    ui.status = NoSettingsFileText(ui.language);
     return Command::None;
   }
   try {
     saveSettings(control);
-    ui.status = SettingsSavedText(platform::FromUtf8(options_.settingsFile), ui.english);
+    ui.status = SettingsSavedText(platform::FromUtf8(options_.settingsFile), ui.language);
   } catch (const ComError& e) {
     ui.status = platform::FromUtf8(Failure(e));
   }
   return Command::None;
 }
 
-int Session::finish(OPCItemBrowser& control, bool english) {
-  ChangeSets sets = ReadChangeSets(control);
+bool Session::confirmQuit(TerminalHost& host) {
+  if (!options_.outFile.empty() || host.changes() == 0 || !tree_) return true;
+  return host.messageBox(QuitUnsavedPrompt(host.ui().language), platform::MsgButtons::YesNo,
+                         QuitUnsavedTitle()) == platform::MsgResult::Yes;
+}
+
+int Session::finish(TerminalHost& host, OPCItemBrowser& control) {
+  Language language = host.ui().language;
   try {
+    if (!tree_) {
+      // Without a tree the change sets would say "remove everything": nothing is written.
+      if (options_.saveSettings) saveSettings(control);
+      report_.push_back("opcbrowse: " + platform::ToUtf8(NothingWrittenText(
+                                            control.get_OPCServerProgID(), language)));
+      return exitStatus::kNoTree;
+    }
+    ChangeSets sets = ReadChangeSets(control);
     if (!options_.outFile.empty()) WriteChangeSets(sets, options_.outFile);
     if (options_.saveSettings) saveSettings(control);
+    StatusCounts counts{ItemCount(sets.selected), ItemCount(sets.toAdd), ItemCount(sets.toChange),
+                        ItemCount(sets.toRemove), ItemCount(sets.notOnServer)};
+    report_.push_back("opcbrowse: " + platform::ToUtf8(SummaryText(
+                                          counts, platform::FromUtf8(options_.outFile), language)));
+    return exitStatus::kDone;
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
-    return 1;
+    return exitStatus::kFileFailed;
   }
-  std::u16string summary =
-      SummaryText(ItemCount(sets.toAdd), ItemCount(sets.toChange), ItemCount(sets.toRemove),
-                  ItemCount(sets.selected), platform::FromUtf8(options_.outFile), english);
-  report_.push_back("opcbrowse: " + platform::ToUtf8(summary));
-  return 0;
 }
 
 }  // namespace opcbrowse

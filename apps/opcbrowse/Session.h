@@ -18,31 +18,36 @@ namespace opcbrowse {
 
 class Session {
  public:
-  // Reads the host item table and the settings file the options name (before anything is shown),
-  // so that a bad file is a failure here: platform::ComError naming the file, line and fault.
+  // Reads the host item table and the settings file the options name and prepares the --out
+  // file's folder (before anything is shown), so that a bad file is a failure here:
+  // platform::ComError naming the file, line and fault.
   Session(Options options, automation::ServerFactory servers);
 
   // Creates the control on the terminal, browses and serves the user until they quit; then reads
-  // the change sets, writes them and the settings. Returns the exit status: 0 done, 1 when a file
-  // could not be written or the settings not read, 130 when the user aborted with Ctrl-C.
+  // the change sets, writes them and the settings. Returns the exit status (exitStatus::…).
   int run(Terminal& terminal);
 
   // What to print once the terminal is closed: the summary, or what went wrong.
   const std::vector<std::string>& report() const { return report_; }
 
  private:
-  // Browse with the host's commands held back; the top level opened afterwards.
-  Command browse(TerminalHost& host, OPCItemBrowser& control);
+  // Browse with the host's commands held back. The first time the top level and the folders of
+  // the ticked items are opened; again (F5), the user's ticks, open folders and highlight are
+  // given back. Afterwards the display is closed and the status line says what failed.
+  Command browse(TerminalHost& host, OPCItemBrowser& control, bool again);
   // F2: the settings written to the settings file now, with a status line saying so.
   Command saveNow(TerminalHost& host, OPCItemBrowser& control);
   void saveSettings(OPCItemBrowser& control);
+  // Whether to quit: asks first when the user's changes would go nowhere.
+  bool confirmQuit(TerminalHost& host);
   // The change sets read and written, the settings saved if asked, the summary reported.
-  int finish(OPCItemBrowser& control, bool english);
+  int finish(TerminalHost& host, OPCItemBrowser& control);
 
   Options options_;
   automation::ServerFactory servers_;
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
+  bool tree_ = false;                                    // the last Browse left a tree
   std::vector<std::string> report_;
 };
 

@@ -64,6 +64,9 @@ class Terminal {
   virtual void discardTypeAhead() {}
   // Blocks for the given time without reading input.
   virtual void pause(int milliseconds) = 0;
+  // Whether the terminal shows line drawing and arrows (else plain ASCII), and colours.
+  virtual bool lineDrawing() const { return true; }
+  virtual bool colour() const { return false; }
 };
 
 }  // namespace opcbrowse

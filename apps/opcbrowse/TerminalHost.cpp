@@ -1,24 +1,57 @@
 // This file implements the interactive host's site and input mapping.
 #include "opcbrowse/TerminalHost.h"
 
+#include <algorithm>
+
 #include "opcbrowse/CellGeometry.h"
+#include "opcbrowse/HostTexts.h"
 
 namespace opcbrowse {
 
 using platform::MsgButtons;
 using platform::MsgResult;
 
+namespace {
+
+constexpr char32_t kCtrlC = 3;
+constexpr char32_t kCtrlF = 6;
+// The progress is drawn at most this often while Browse reads, and the clock is read only every
+// kCallsPerClock server calls, so that watching costs the read next to nothing.
+constexpr auto kDrawInterval = std::chrono::milliseconds(100);
+constexpr uint32_t kCallsPerClock = 64;
+// A sleep of the control is cut into slices this long, with a look at the input between them.
+constexpr int kSleepSlice = 50;
+
+}  // namespace
+
 void TerminalHost::redraw() {
+  ui_.counts.reset();
+  ui_.marks = nullptr;
+  if (ui_.panels && !busy_ && control_->tvw().count() > 0) {
+    ui_.counts = counter_.counts();
+    ui_.marks = &counter_;
+  }
   terminal_.draw(Render(*control_, ui_, terminal_.cols(), terminal_.rows()));
 }
 
 void TerminalHost::fitControl() {
-  Extent e = ControlExtent(terminal_.cols(), terminal_.rows());
+  Extent e = ControlExtent(ui_, terminal_.cols(), terminal_.rows());
   control_->SetExtent(e.width, e.height);
   control_->Resize();
+  widgets::TreeView& tvw = control_->tvw();
+  widgets::Node highlighted = tvw.selectedItem();
+  if (!highlighted.isNothing() && tvw.rowOf(highlighted) >= 0) {
+    tvw.scrollToRow(tvw.rowOf(highlighted));
+  }
+}
+
+void TerminalHost::raiseChange() {
+  ++changes_;
+  counter_.invalidate();
 }
 
 Command TerminalHost::handle(const Input& input) {
+  if (input.kind == Input::Kind::Char && input.ch == kCtrlC) throw SessionAborted();
   if (input.kind == Input::Kind::Resize) {
     fitControl();
     return Command::None;
@@ -26,32 +59,27 @@ Command TerminalHost::handle(const Input& input) {
   if (!(input.kind == Input::Kind::Mouse && input.mouse.action == MouseInput::Action::Release)) {
     ui_.status.clear();
   }
+  if (ui_.help) {
+    if (input.kind != Input::Kind::Mouse) ui_.help = false;  // any key closes it
+    return Command::None;
+  }
   Command command = Command::None;
-  widgets::TreeView& tvw = control_->tvw();
+  if (busy_) {
+    // Inside Browse the tree is out of the user's reach; only leaving is remembered.
+    if ((input.kind == Input::Kind::Key &&
+         (input.key == HostKey::F10 || input.key == HostKey::Escape)) ||
+        (input.kind == Input::Kind::Char && input.ch == U'q')) {
+      held_ = Command::Quit;
+    }
+    return Command::None;
+  }
+  if (ui_.find && findInput(input)) return Command::None;
   switch (input.kind) {
     case Input::Kind::Char:
-      if (input.ch == 3) {
-        command = Command::Abort;  // Ctrl-C: leave without writing anything
-      } else {
-        TypeCharacter(tvw, input.ch);
-      }
+      command = character(input.ch);
       break;
     case Input::Kind::Key:
-      switch (input.key) {
-        case HostKey::F2:
-          command = Command::Save;
-          break;
-        case HostKey::F5:
-          command = Command::Browse;
-          break;
-        case HostKey::F10:
-        case HostKey::Escape:
-          command = Command::Quit;
-          break;
-        default:
-          PressKey(tvw, input.key);
-          break;
-      }
+      command = key(input.key);
       break;
     case Input::Kind::Mouse:
       mouse(input.mouse);
@@ -59,9 +87,106 @@ Command TerminalHost::handle(const Input& input) {
     default:
       break;
   }
-  if (!busy_) return command;
-  if (command == Command::Quit || command == Command::Abort) held_ = command;
-  return Command::None;
+  return command;
+}
+
+// Characters the control only consumes may be the host's; space and '+', '-', '*' stay the tree's.
+Command TerminalHost::character(char32_t ch) {
+  widgets::TreeView& tvw = control_->tvw();
+  switch (ch) {
+    case U'/':
+    case kCtrlF:
+      ui_.find = FindLine{};
+      editingFind_ = true;
+      finder_.clear();
+      return Command::None;
+    case U'?':
+      ui_.help = true;
+      return Command::None;
+    case U'q':
+      return Command::Quit;
+    case U'n':
+      showMatch(finder_.next(tvw));
+      return Command::None;
+    case U'N':
+      showMatch(finder_.previous(tvw));
+      return Command::None;
+    case U'a':
+      if (!finder_.matches().empty()) {
+        ui_.status = TickedMatchesText(finder_.tickAll(tvw), ui_.language);
+        search(finder_.pattern());  // the folders' states changed, not the matches
+      }
+      return Command::None;
+    default:
+      TypeCharacter(tvw, ch);
+      return Command::None;
+  }
+}
+
+Command TerminalHost::key(HostKey key) {
+  widgets::TreeView& tvw = control_->tvw();
+  switch (key) {
+    case HostKey::F1:
+      ui_.help = true;
+      return Command::None;
+    case HostKey::F2:
+      return Command::Save;
+    case HostKey::F3:
+      showMatch(finder_.next(tvw));
+      return Command::None;
+    case HostKey::ShiftF3:
+      showMatch(finder_.previous(tvw));
+      return Command::None;
+    case HostKey::F5:
+      return Command::Browse;
+    case HostKey::F10:
+    case HostKey::Escape:
+      return Command::Quit;
+    default:
+      PressKey(tvw, key);
+      return Command::None;
+  }
+}
+
+bool TerminalHost::findInput(const Input& input) {
+  widgets::TreeView& tvw = control_->tvw();
+  if (input.kind == Input::Kind::Key && input.key == HostKey::Escape) {
+    ui_.find.reset();
+    finder_.clear();
+    editingFind_ = false;
+    return true;
+  }
+  if (input.kind == Input::Kind::Key && input.key == HostKey::Enter) {
+    if (!editingFind_) showMatch(finder_.next(tvw));
+    editingFind_ = false;
+    return true;
+  }
+  if (!editingFind_) return false;
+  if (input.kind == Input::Kind::Char && input.ch >= U' ' && input.ch != 0x7F) {
+    search(finder_.pattern() + CodeUnits(input.ch));
+    showMatch(finder_.show(tvw));
+    return true;
+  }
+  if (input.kind == Input::Kind::Key && input.key == HostKey::Backspace) {
+    std::u16string pattern = finder_.pattern();
+    if (!pattern.empty()) pattern.pop_back();
+    if (!pattern.empty() && (pattern.back() & 0xFC00) == 0xD800) pattern.pop_back();
+    search(pattern);
+    showMatch(finder_.show(tvw));
+    return true;
+  }
+  editingFind_ = false;  // another key ends typing and acts as always
+  return false;
+}
+
+void TerminalHost::search(std::u16string pattern) {
+  finder_.search(control_->tvw(), std::move(pattern));
+  ui_.find = FindLine{finder_.pattern(), finder_.current(), int32_t(finder_.matches().size())};
+}
+
+void TerminalHost::showMatch(bool found) {
+  if (!ui_.find) return;
+  ui_.find->current = found ? finder_.current() : ui_.find->current;
 }
 
 void TerminalHost::mouse(const MouseInput& m) {
@@ -90,6 +215,7 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   bool yesNo = d.buttons == MsgButtons::YesNo;
   if (input.kind == Input::Kind::Char) {
     char32_t c = input.ch;
+    if (c == kCtrlC) throw SessionAborted();
     if (c == U' ') return d.focus;
     if (yesNo && (c == U'y' || c == U'Y' || c == U'j' || c == U'J')) return MsgResult::Yes;
     if (yesNo && (c == U'n' || c == U'N')) return MsgResult::No;
@@ -115,7 +241,7 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
     return std::nullopt;
   }
   if (input.kind == Input::Kind::Mouse && input.mouse.button == widgets::kLeftButton) {
-    DialogLayout layout = LayoutDialog(d, ui_.english, terminal_.cols(), terminal_.rows());
+    DialogLayout layout = LayoutDialog(d, ui_.language, terminal_.cols(), terminal_.rows());
     std::optional<MsgResult> under;
     for (const auto& [button, rect] : layout.buttons) {
       if (rect.contains(input.mouse.col, input.mouse.row)) under = button;
@@ -155,11 +281,36 @@ MsgResult TerminalHost::messageBox(const std::u16string& prompt, MsgButtons butt
   return *chosen;
 }
 
+void TerminalHost::drainInput() {
+  // Busy while it looks, also when Ctrl-C ends the look.
+  struct BusyScope {
+    bool& busy;
+    bool was = std::exchange(busy, true);
+    ~BusyScope() { busy = was; }
+  } scope{busy_};
+  while (std::optional<Input> input = terminal_.poll(0)) handle(*input);
+}
+
 void TerminalHost::processPendingMessages() {
   redraw();
-  bool wasBusy = std::exchange(busy_, true);
-  while (std::optional<Input> input = terminal_.poll(0)) handle(*input);
-  busy_ = wasBusy;
+  drainInput();
+}
+
+void TerminalHost::sleep(int milliseconds) {
+  for (int left = milliseconds; left > 0; left -= kSleepSlice) {
+    drainInput();
+    terminal_.pause(std::min(left, kSleepSlice));
+  }
+  drainInput();
+}
+
+void TerminalHost::serverCalled() {
+  if (++serverCalls_ % kCallsPerClock != 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastDraw_ < kDrawInterval) return;
+  lastDraw_ = now;
+  drainInput();
+  redraw();
 }
 
 }  // namespace opcbrowse

@@ -1,11 +1,16 @@
 // The interactive host's site: message boxes as modal dialogs, pending messages as a redraw and a
-// look at the input, and the mapping of the user's keys and mouse to the control.
+// look at the input, and the mapping of the user's keys and mouse to the control and to the
+// host's own commands (find, help, save, browse again, quit).
 #pragma once
 
+#include <chrono>
+#include <exception>
 #include <optional>
 #include <utility>
 
 #include "control/OPCItemBrowser.h"
+#include "opcbrowse/Counts.h"
+#include "opcbrowse/Find.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/Terminal.h"
 #include "platform/HostSite.h"
@@ -13,7 +18,15 @@
 namespace opcbrowse {
 
 // What the user asked of the host itself.
-enum class Command { None, Save, Browse, Quit, Abort };
+enum class Command { None, Save, Browse, Quit };
+
+// Ctrl-C: thrown from wherever the host is when the user presses it, also from inside the
+// control's Browse (through its calls of the site and of the server), so that the session ends at
+// once. It is no platform::ComError, so that no handler of the control takes it.
+class SessionAborted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "aborted by the user"; }
+};
 
 class TerminalHost : public platform::HostSite {
  public:
@@ -23,40 +36,61 @@ class TerminalHost : public platform::HostSite {
   void attach(OPCItemBrowser& control) { control_ = &control; }
 
   UiState& ui() { return ui_; }
+  StatusCounter& counter() { return counter_; }
+  Finder& finder() { return finder_; }
   int changes() const { return changes_; }
 
   // Draws the whole screen now.
   void redraw();
-  // Gives the control the terminal's size (SetExtent, then Resize).
+  // Gives the control the terminal's size (SetExtent, then Resize), keeping the highlighted row
+  // in view.
   void fitControl();
 
   // One input while no message box is open: keys and clicks go to the tree, the host's own keys
-  // become commands. While busy (inside Browse) only a resize is handled; quitting is held back
-  // until takeHeld().
+  // become commands or act on the find line and the help screen. While busy (inside Browse) only
+  // a resize is handled; quitting is held back until takeHeld(). Ctrl-C throws SessionAborted.
   Command handle(const Input& input);
   void setBusy(bool busy) { busy_ = busy; }
   Command takeHeld() { return std::exchange(held_, Command::None); }
+
+  // Called on every call the control makes of the server: at most a few times a second, the
+  // screen is drawn (the progress bar moves) and the input is looked at (Ctrl-C leaves).
+  void serverCalled();
 
   // A modal dialog until the user answers; once the input has ended, OK or No.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override;
   void processPendingMessages() override;
-  void sleep(int milliseconds) override { terminal_.pause(milliseconds); }
+  // Waits in slices, looking at the input in between.
+  void sleep(int milliseconds) override;
   void repaint() override { redraw(); }
-  void raiseChange() override { ++changes_; }
+  void raiseChange() override;
 
  private:
+  Command key(HostKey key);
+  Command character(char32_t ch);
+  // The find line's own keys; false for keys it leaves to the tree.
+  bool findInput(const Input& input);
+  void search(std::u16string pattern);
+  void showMatch(bool found);
   void mouse(const MouseInput& m);
+  // Looks at what was typed meanwhile, without waiting.
+  void drainInput();
   // The answer an input gives the open message box, if it gives one.
   std::optional<platform::MsgResult> answer(const Input& input);
 
   Terminal& terminal_;
   OPCItemBrowser* control_ = nullptr;
   UiState ui_;
+  StatusCounter counter_;
+  Finder finder_;
+  bool editingFind_ = false;
   int changes_ = 0;
   bool busy_ = false;
   Command held_ = Command::None;
   std::optional<platform::MsgResult> pressedButton_;
+  uint32_t serverCalls_ = 0;
+  std::chrono::steady_clock::time_point lastDraw_;
 };
 
 }  // namespace opcbrowse

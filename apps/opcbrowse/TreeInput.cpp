@@ -1,11 +1,10 @@
 // This file implements the delivery of keys and clicks to the tree.
 #include "opcbrowse/TreeInput.h"
 
-#include <unicode/utf16.h>
-
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
+#include "opcbrowse/Grid.h"
 #include "platform/ComError.h"
 
 namespace opcbrowse {
@@ -15,12 +14,7 @@ using widgets::Key;
 namespace {
 
 void TypeUnits(widgets::TreeView& tvw, char32_t ch) {
-  if (ch >= 0x10000) {
-    tvw.keyPress(static_cast<char16_t>(U16_LEAD(ch)));
-    tvw.keyPress(static_cast<char16_t>(U16_TRAIL(ch)));
-  } else {
-    tvw.keyPress(static_cast<char16_t>(ch));
-  }
+  for (char16_t unit : CodeUnits(ch)) tvw.keyPress(unit);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ enum class HostKey {
   F9,
   F10,
   F11,
-  F12
+  F12,
+  ShiftF3
 };
 
 // A typed character: '+', '-' and '*' first expand, collapse or expand the branch of the

@@ -1,6 +1,8 @@
 // This file implements the opcbrowse program: the interactive browser and the script host.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,55 +10,80 @@
 #include "automation/SimulationServer.h"
 #include "opcbrowse/Options.h"
 #include "opcbrowse/Script.h"
+#include "opcbrowse/ServerList.h"
 #include "opcbrowse/Session.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
 namespace {
 
+using namespace opcbrowse;
+
 int RunScriptFile(const std::string& file) {
   if (file == "-") {
-    return opcbrowse::RunScript(std::cin, "-", std::cout, std::cerr,
-                                automation::SimulationServerFactory());
+    return RunScript(std::cin, "-", std::cout, std::cerr, automation::SimulationServerFactory());
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "opcbrowse: cannot read the script " << file << "\n";
-    return 1;
+    return exitStatus::kFileFailed;
   }
-  return opcbrowse::RunScript(in, file, std::cout, std::cerr,
-                              automation::SimulationServerFactory());
+  return RunScript(in, file, std::cout, std::cerr, automation::SimulationServerFactory());
+}
+
+std::string Description(const platform::ComError& e) {
+  return "opcbrowse: " + platform::ToUtf8(e.description()) + "\n";
+}
+
+int Browse(Options options) {
+  // Without --lang and without a settings file the texts follow the user's locale.
+  bool settingsFile =
+      !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
+  if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
+  std::unique_ptr<Session> session;
+  try {
+    session = std::make_unique<Session>(options, automation::SimulationServerFactory());
+  } catch (const platform::ComError& e) {
+    std::cerr << Description(e);
+    return exitStatus::kFileFailed;
+  }
+  std::unique_ptr<CursesTerminal> terminal;
+  try {
+    terminal = std::make_unique<CursesTerminal>();
+  } catch (const platform::ComError& e) {
+    std::cerr << Description(e);
+    return exitStatus::kNoTerminal;
+  }
+  int status = session->run(*terminal);
+  terminal.reset();  // the screen is restored before the report is printed
+  for (const std::string& line : session->report()) {
+    (status == exitStatus::kDone ? std::cout : std::cerr) << line << "\n";
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  opcbrowse::Options options;
+  Options options;
   try {
-    options = opcbrowse::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const platform::ComError& e) {
-    std::cerr << "opcbrowse: " << platform::ToUtf8(e.description()) << "\n\n"
-              << opcbrowse::UsageText();
-    return 2;
+    std::cerr << Description(e) << "\n" << UsageText();
+    return exitStatus::kUsage;
   }
   if (options.help) {
-    std::cout << opcbrowse::UsageText();
-    return 0;
+    std::cout << UsageText();
+    return exitStatus::kDone;
+  }
+  if (options.version) {
+    std::cout << VersionText();
+    return exitStatus::kDone;
+  }
+  if (options.listServers) {
+    std::cout << ServerListText();
+    return exitStatus::kDone;
   }
   if (options.runScript) return RunScriptFile(options.script);
-  try {
-    opcbrowse::Session session(options, automation::SimulationServerFactory());
-    int status = 0;
-    {
-      opcbrowse::CursesTerminal terminal;
-      status = session.run(terminal);
-    }
-    for (const std::string& line : session.report()) {
-      (status == 0 ? std::cout : std::cerr) << line << "\n";
-    }
-    return status;
-  } catch (const platform::ComError& e) {
-    std::cerr << "opcbrowse: " << platform::ToUtf8(e.description()) << "\n";
-    return 1;
-  }
+  return Browse(std::move(options));
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ class FakeTerminal : public opcbrowse::Terminal {
       if (timeoutMs < 0) closed_ = true;
       return std::nullopt;
     }
+    if (&queue == &inputs) {
+      auto hook = before.find(taken++);
+      if (hook != before.end()) hook->second();
+    }
     opcbrowse::Input input = queue.front();
     queue.pop_front();
     return input;
@@ -34,6 +40,11 @@ class FakeTerminal : public opcbrowse::Terminal {
   void resize(int cols, int rows) {
     cols_ = cols;
     rows_ = rows;
+  }
+  // Runs f when the next input given is about to be taken (as if the user waited meanwhile).
+  void then(std::function<void()> f) { before[taken + inputs.size()] = std::move(f); }
+  void type(const std::u16string& text) {
+    for (char16_t c : text) type(char32_t(c));
   }
   void key(opcbrowse::HostKey k) { inputs.push_back(opcbrowse::Input::Key(k)); }
   void type(char32_t c) { inputs.push_back(opcbrowse::Input::Char(c)); }
@@ -49,6 +60,8 @@ class FakeTerminal : public opcbrowse::Terminal {
   std::deque<opcbrowse::Input> typeAhead;
   std::deque<opcbrowse::Input> inputs;
   std::vector<std::string> frames;
+  std::map<size_t, std::function<void()>> before;  // by the number of inputs taken before
+  size_t taken = 0;
   int pausedMs = 0;
 
  private:

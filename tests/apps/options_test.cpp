@@ -26,7 +26,7 @@ TEST(OptionsTest, EveryOptionReachesItsField) {
   EXPECT_EQ(o.settingsFile, "s.txt");
   EXPECT_TRUE(o.saveSettings);
   EXPECT_EQ(o.outFile, "o.json");
-  EXPECT_EQ(*o.language, 1033);
+  EXPECT_EQ(*o.language, resources::Language::English());
   EXPECT_TRUE(o.sorted && o.showSystem && o.replaceNames && o.numeric);
   EXPECT_EQ(*o.systemPrefix, u"_");
   EXPECT_EQ(*o.compare, 0);

@@ -8,7 +8,10 @@
 #include "AppsFixture.h"
 #include "opcbrowse/CellGeometry.h"
 #include "opcbrowse/Grid.h"
+#include "opcbrowse/HostTexts.h"
 #include "opcbrowse/NodePicture.h"
+#include "opcbrowse/TreeItems.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST_F(ScreenTest, ThreeCheckBoxStatesWithTheirMarksAndLines) {
             "       └─[ ] Dat Plant Name\n"
             "\n"
             "\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf  F2:\n");
+            "/: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, TheHighlightedLabelIsReversedAndTheKeyHelpToo) {
@@ -124,7 +127,7 @@ TEST_F(ScreenTest, TheDisplayWhileBrowseReadsCoversTheTreeWithTheEmptyBox) {
             "└──────────────────────────────────────┘\n"
             "Items werden gelesen...\n"
             "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "/: suchen  F1/?: Hilfe  F10/q: Ende\n");
   c->put_MaxCount(4);
   c->ValueChanged();
   c->ValueChanged();
@@ -132,7 +135,7 @@ TEST_F(ScreenTest, TheDisplayWhileBrowseReadsCoversTheTreeWithTheEmptyBox) {
   EXPECT_EQ(Render(*c, ui, 40, 8).text().substr(screen.find("Items")),
             "Items werden gelesen...\n"
             "██████████████████████████████░░░░░░░░░░\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "/: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, ARealBrowseShowsTheDisplayOpenThenTheFullTree) {
@@ -158,7 +161,7 @@ TEST_F(ScreenTest, ARealBrowseShowsTheDisplayOpenThenTheFullTree) {
             "\n"
             "\n"
             "\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf  F2: siche\n");
+            "Leertaste [ ]: wählen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, ASortedTreeShowsItsChildrenInTextOrder) {
@@ -180,7 +183,7 @@ TEST_F(ScreenTest, ASortedTreeShowsItsChildrenInTextOrder) {
             "       -─[ ] ▾   Zoo\n"
             "           ├──[ ] Str A\n"
             "           └──[ ] Str b\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "/: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, ADeepTreeScrolledDownKeepsTheLinesOfItsHiddenAncestors) {
@@ -207,13 +210,13 @@ TEST_F(ScreenTest, ADeepTreeScrolledDownKeepsTheLinesOfItsHiddenAncestors) {
             "       │                           -──[ ] ▾   Level7\n"
             "       │                                └──[x] U2  Leaf\n"
             "       └─[ ] U4  Sibling\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf  F2: sichern  F5: ne\n");
+            "Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, AYesNoBoxIsDrawnOverTheTreeWithYesFocused) {
   auto c = MakeControl(50, 10);
   BuildStates(*c);
-  ui.english = true;
+  ui.language = resources::Language::English();
   ui.dialog = opcbrowse::MessageDialog{
       u"The OPC-Server does not answer. Do you realy want try again?)", u"DEVEDOzazOrudovi",
       platform::MsgButtons::YesNo, platform::MsgResult::Yes};
@@ -228,8 +231,9 @@ TEST_F(ScreenTest, AYesNoBoxIsDrawnOverTheTreeWithYesFocused) {
             " │               [ Yes ]   [ No ]               │\n"
             " └──────────────────────────────────────────────┘\n"
             "       └─[ ] Dat Plant Name\n"
-            "Space/click [ ]: tick  ←→: fold  F2: save settings\n");
-  opcbrowse::DialogLayout layout = opcbrowse::LayoutDialog(*ui.dialog, true, 50, 10);
+            "Space [ ]: tick  /: find  F1/?: help  F10/q: quit\n");
+  opcbrowse::DialogLayout layout =
+      opcbrowse::LayoutDialog(*ui.dialog, resources::Language::English(), 50, 10);
   ASSERT_EQ(layout.buttons.size(), 2u);
   const opcbrowse::Rect& yes = layout.buttons[0].second;
   EXPECT_EQ(g.at(yes.col, yes.row).ch, U'[');
@@ -249,7 +253,7 @@ TEST_F(ScreenTest, AnOkBoxKeepsTheLineBreaksOfItsPromptAndSaysOkInGerman) {
             "  │                                  │\n"
             "  │              [ OK ]              │\n"
             "  └──────────────────────────────────┘\n"
-            "Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "/: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScreenTest, ATinyScreenDrawsWhatFitsAndNothingOutsideIt) {
@@ -263,6 +267,177 @@ TEST_F(ScreenTest, ATinyScreenDrawsWhatFitsAndNothingOutsideIt) {
       EXPECT_EQ(g.rows(), rows);
     }
   }
+}
+
+// The host's own lines: the details of the highlighted item, the counts, the find line.
+class PanelsTest : public ScreenTest {
+ protected:
+  // Test.Plant browsed with Tank opened and Level highlighted; the host holds Level with another
+  // access path and an item the server does not have.
+  std::unique_ptr<OPCItemBrowser> Plant(int cols, int rows) {
+    auto c = MakeControl(cols, rows);
+    c->put_OPCServerProgID(u"Test.Plant");
+    c->put_SystemItemInitString(u"_");
+    c->put_DataStruct(platform::Variant());
+    platform::SafeArray table(platform::VarType::Variant, {{0, 6}, {0, 2}});
+    const char16_t* cells[2][6] = {{u"Tank.Level", u"TankÿLevel", u"5", u"1", u"0", u"PLC2"},
+                                   {u"Gone", u"Gone", u"5", u"1", u"0", u""}};
+    for (int32_t j = 0; j < 2; ++j) {
+      for (int32_t r = 0; r < 6; ++r) table.set(r, j, platform::Variant(cells[j][r]));
+    }
+    c->put_Data(platform::Variant(std::move(table)));
+    c->Browse();
+    counter.rebuild(*c, c->get_Data());
+    widgets::Node level = c->tvw().item(1).child().child();
+    c->tvw().setSelectedItem(level);
+    ui.panels = true;
+    ui.counts = counter.counts();
+    ui.marks = &counter;
+    return c;
+  }
+  opcbrowse::StatusCounter counter;
+};
+
+TEST_F(PanelsTest, ANarrowScreenShowsTheDetailsLineAndTheCounts) {
+  auto c = Plant(60, 8);
+  EXPECT_EQ(Render(*c, ui, 60, 8).text(),
+            "  -──[~] ▾   Test.Plant\n"
+            "       -─[~] ▾   Tank\n"
+            "       │   ├──[x] R8  Level\n"
+            "       │   ├──[ ] T/F Alarm\n"
+            "       │   └──[ ] I2  Mode\n"
+            "Test.PlantÿTankÿLevel  ID: Tank.Level  Name: TankÿLevel  Da…\n"
+            "1 ausgewählt  0 hinzufügen  1 ändern  0 entfernen  1 nicht …\n"
+            "Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende\n");
+}
+
+TEST_F(PanelsTest, AWideScreenShowsTheDetailsInAPane) {
+  auto c = Plant(120, 12);
+  ui.language = resources::Language::English();
+  ui.counts = counter.counts();
+  ui.status = u"Browsed again; ticks kept";
+  std::string text = Render(*c, ui, 120, 12).text();
+  EXPECT_EQ(
+      text,
+      "  -──[~] ▾   Test.Plant                                                             "
+      "│ Test.PlantÿTankÿLevel\n"
+      "       -─[~] ▾   Tank                                                               │\n"
+      "       │   ├──[x] R8  Level                                                         "
+      "│ ID:\n"
+      "       │   ├──[ ] T/F Alarm                                                         "
+      "│  Tank.Level\n"
+      "       │   └──[ ] I2  Mode                                                          "
+      "│ Name:\n"
+      "       +─[ ] ▸   Pump                                                               "
+      "│  TankÿLevel\n"
+      "       └─[ ] Str Plant Name                                                         "
+      "│ Data type:\n"
+      "                                                                                    │  5\n"
+      "                                                                                    "
+      "│ Access rights:\n"
+      "                                                                                    │  1\n"
+      "Browsed again; ticks kept   1 selected  0 to add  1 to change  0 to remove  1 not on "
+      "server\n"
+      "Space [ ]: tick  ←→: fold  F2: save settings  F5: browse again  /: find  a: tick "
+      "matches  F1/?: help  F10/q: quit\n");
+}
+
+TEST_F(PanelsTest, TheFindLineShowsThePatternAndThePlaceAmongTheMatches) {
+  auto c = Plant(72, 8);
+  ui.find = opcbrowse::FindLine{u"a", 2, 17};
+  std::string text = Render(*c, ui, 72, 8).text();
+  EXPECT_EQ(text.substr(text.rfind("\n", text.size() - 2) + 1),
+            "Suchen: a_   Treffer 3 von 17   Eingabe/n: nächster  N: voriger  a: all…\n");
+  ui.find = opcbrowse::FindLine{u"zz", -1, 0};
+  text = Render(*c, ui, 72, 8).text();
+  EXPECT_NE(text.find("\nSuchen: zz_   kein Treffer   Eingabe/n"), std::string::npos) << text;
+}
+
+TEST_F(PanelsTest, ColoursCarryTheStatesAndTheChangeSets) {
+  auto c = Plant(40, 9);
+  ui.colour = true;
+  widgets::TreeView& t = c->tvw();
+  t.setSelectedItem(widgets::Node());
+  opcbrowse::ToggleAsUser(t, t.item(1).child().child().next());  // Alarm: to add
+  t.setSelectedItem(widgets::Node());
+  ui.counts = counter.counts();
+  // Folders blue (1), partly selected yellow (2), to add green (3), to change cyan (4).
+  EXPECT_EQ(Render(*c, ui, 40, 9).colourText(),
+            ".....222222222222222222\n"
+            ".........222222222222\n"
+            "..............4444444444444\n"
+            "..............3333333333333\n"
+            "\n"
+            ".........111111111111\n"
+            "\n"
+            "\n"
+            "\n");
+}
+
+TEST_F(ScreenTest, TheHelpScreenListsTheKeys) {
+  auto c = MakeControl(92, 26);
+  ui.help = true;
+  ui.language = resources::Language::English();
+  std::string text = Render(*c, ui, 92, 26).text();
+  EXPECT_EQ(
+      text.substr(0, text.find("Space   ")),
+      "\n"
+      "┌──────────────────────────────────────────────────────────────────────────────────────────"
+      "┐\n"
+      "│ Keys of opcbrowse (Esc, q or F1 closes this help)                                        "
+      "│\n"
+      "│                                                                                          "
+      "│\n"
+      "│ ");
+  for (const char* key :
+       {"│ F5                browses again, keeping the ticks and the open folders",
+        "│ Ctrl-C            leave at once, nothing is written (status 130)",
+        "│ a                 ticks every match"}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+  }
+}
+
+TEST_F(ScreenTest, WithoutLineDrawingTheScreenIsPlainAscii) {
+  auto c = MakeControl(44, 12);
+  BuildStates(*c);
+  ui.ascii = true;
+  ui.language = resources::Language::English();
+  EXPECT_EQ(Render(*c, ui, 44, 12).text(),
+            "  ---[~] v   Root\n"
+            "       --[x] v   Tank\n"
+            "       |   +--[x] R8  Level\n"
+            "       |   +--[x] T/F Alarm\n"
+            "       +-[ ] >   Pump\n"
+            "       --[~] v   Mixed\n"
+            "       |   +--[x] I4  On\n"
+            "       |   +--[ ] Str Off\n"
+            "       +-[ ] Dat Plant Name\n"
+            "\n"
+            "\n"
+            "Space [ ]: tick  F1/?: help  F10/q: quit\n");
+}
+
+TEST_F(ScreenTest, ANarrowHelpLineKeepsTheQuitKeyAndACutLabelEndsWithAnEllipsis) {
+  struct Case {
+    int cols;
+    const char* help;
+  };
+  for (const Case& k : std::vector<Case>{
+           {12, "F10/q: Ende"},
+           {30, "F1/?: Hilfe  F10/q: Ende"},
+           {40, "/: suchen  F1/?: Hilfe  F10/q: Ende"},
+           {60, "Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende"},
+       }) {
+    EXPECT_EQ(opcbrowse::KeyHelp(resources::Language::German(), k.cols), platform::FromUtf8(k.help))
+        << k.cols;
+  }
+  auto c = MakeControl(20, 4);
+  BuildStates(*c);
+  EXPECT_EQ(Render(*c, ui, 20, 4).text(),
+            "  -──[~] ▾   Root\n"
+            "       -─[x] ▾   Ta…\n"
+            "       │   ├──[x] R8\n"
+            "F10/q: Ende\n");
 }
 
 TEST(GridTest, WideCharactersTakeTwoCellsAndControlsShowAsReplacement) {

@@ -137,7 +137,7 @@ TEST_F(ScriptTest, KeysMoveAndExpandTheHighlight) {
             "|       │   └──[x] I2  Mode\n"
             "|       +─[ ] ▸   Pump\n"
             "|       └─[ ] Str Plant Name\n"
-            "|Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "|/: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScriptTest, MessageBoxesArePrintedWithTitlePromptButtonsAndAnswer) {
@@ -243,9 +243,20 @@ TEST_F(ScriptTest, ResizeLaysTheControlOutForTheScreen) {
             "|  +──[ ] ▸   Test.Plant\n"
             "|\n"
             "|\n"
-            "|Leertaste/Klick [ ]: wählen  ←→: zu/auf\n"
+            "|/: suchen  F1/?: Hilfe  F10/q: Ende\n"
             "|  +──[ ] ▸   Test.Plant\n"
-            "|Leertaste/Klick [ ]: wählen  ←→: zu/auf\n");
+            "|/: suchen  F1/?: Hilfe  F10/q: Ende\n");
+}
+
+// The texts are the module's, shared by every control: the screen's own texts follow the control
+// it draws, not an earlier one.
+TEST_F(ScriptTest, TheScreenSpeaksTheLanguageOfTheControlItDraws) {
+  Result r = Run("bag Language = 1033&\nload\nscreen 60 2\nnew\nscreen 60 2\n");
+  EXPECT_EQ(r.out,
+            "|\n"
+            "|Space [ ]: tick  ←→: fold  /: find  F1/?: help  F10/q: quit\n"
+            "|\n"
+            "|Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(ScriptTest, CommentsBlankLinesAndCarriageReturnsAreSkipped) {

@@ -7,8 +7,10 @@
 
 #include "AppsFixture.h"
 #include "FakeTerminal.h"
+#include "opcbrowse/ItemFiles.h"
 #include "opcbrowse/Session.h"
 #include "opcbrowse/TerminalHost.h"
+#include "opcbrowse/TreeItems.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -38,7 +40,8 @@ class TerminalHostTest : public AppsFixture {
   // Where a button of a Yes/No box lies on the fake screen.
   opcbrowse::Rect ButtonRect(MsgResult button) {
     opcbrowse::MessageDialog d{u"Again?", u"T", MsgButtons::YesNo, MsgResult::Yes};
-    for (const auto& [b, r] : opcbrowse::LayoutDialog(d, false, 60, 12).buttons) {
+    for (const auto& [b, r] :
+         opcbrowse::LayoutDialog(d, resources::Language::German(), 60, 12).buttons) {
       if (b == button) return r;
     }
     return {};
@@ -151,7 +154,108 @@ TEST_F(TerminalHostTest, KeysAndClicksReachTheTreeAndTheHostKeysBecomeCommands) 
   EXPECT_EQ(host.handle(Input::Key(HostKey::F5)), Command::Browse);
   EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::Quit);
   EXPECT_EQ(host.handle(Input::Key(HostKey::F10)), Command::Quit);
-  EXPECT_EQ(host.handle(Input::Char(3)), Command::Abort);
+  EXPECT_THROW(host.handle(Input::Char(3)), opcbrowse::SessionAborted);
+}
+
+class HostCommandsTest : public TerminalHostTest {
+ protected:
+  void SetUp() override {
+    TerminalHostTest::SetUp();
+    control.put_OPCServerProgID(u"Test.Plant");
+    control.put_SystemItemInitString(u"_");
+    control.put_DataStruct(platform::Variant());
+    control.Browse();
+    host.counter().rebuild(control, control.get_Data());
+    host.ui().panels = true;
+  }
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) host.handle(Input::Char(c));
+  }
+  std::u16string Highlighted() { return control.tvw().selectedItem().text(); }
+  std::string Screen() {
+    host.redraw();
+    return terminal.frames.back();
+  }
+};
+
+TEST_F(HostCommandsTest, FindMatchesTextAndIDAsYouTypeAndMovesBetweenTheMatches) {
+  host.handle(Input::Char(U'/'));
+  Type(u"LEV");                        // without regard to case
+  EXPECT_EQ(Highlighted(), u"Level");  // in a closed folder: opened
+  EXPECT_NE(Screen().find("\nSuchen: LEV_   Treffer 1 von 1   "), std::string::npos) << Screen();
+  host.handle(Input::Key(HostKey::Backspace));
+  host.handle(Input::Key(HostKey::Backspace));
+  host.handle(Input::Key(HostKey::Backspace));
+  Type(u"a");  // "Tank", "Level" (its ID Tank.Level), "Alarm", "Mode", "Name", "Plant Name" ...
+  host.handle(Input::Key(HostKey::Enter));  // ends typing; n and N now move
+  int32_t total = int32_t(host.finder().matches().size());
+  EXPECT_GE(total, 5);
+  std::vector<std::u16string> seen{Highlighted()};
+  for (int32_t i = 1; i < total; ++i) {
+    host.handle(Input::Char(U'n'));
+    seen.push_back(Highlighted());
+  }
+  host.handle(Input::Char(U'n'));  // wraps around
+  EXPECT_EQ(Highlighted(), seen.front());
+  host.handle(Input::Key(HostKey::ShiftF3));
+  EXPECT_EQ(Highlighted(), seen.back());
+  host.handle(Input::Key(HostKey::F3));
+  host.handle(Input::Char(U'N'));
+  EXPECT_EQ(Highlighted(), seen.back());
+  std::string place = "Treffer " + std::to_string(host.finder().current() + 1) + " von " +
+                      std::to_string(total) + "   ";
+  EXPECT_NE(Screen().find(place), std::string::npos) << Screen();
+  host.handle(Input::Key(HostKey::Escape));
+  EXPECT_FALSE(host.ui().find);
+  EXPECT_EQ(Screen().find("Suchen:"), std::string::npos);
+  EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::Quit);  // now Esc quits again
+}
+
+TEST_F(HostCommandsTest, TickEveryMatchTogglesEachUnselectedMatchOnceThroughTheControl) {
+  host.handle(Input::Char(U'/'));
+  Type(u"m");  // Mode, Pump, Motor, Name (Pump.Name? no), Plant Name, Started? ...
+  host.handle(Input::Key(HostKey::Enter));
+  int before = host.changes();
+  host.handle(Input::Char(U'a'));
+  EXPECT_GT(host.changes(), before);
+  for (const widgets::Node& match : host.finder().matches()) {
+    EXPECT_EQ(opcbrowse::StateOf(match), u'1') << platform::ToUtf8(match.text());
+  }
+  // Each toggle is a user's: the counts follow.
+  EXPECT_EQ(host.counter().counts().selected, opcbrowse::ItemCount(control.get_DataSelected()));
+  EXPECT_NE(Screen().find("Treffer gewählt: "), std::string::npos);
+}
+
+TEST_F(HostCommandsTest, TheHelpScreenOpensWithF1OrQuestionMarkAndAnyKeyClosesIt) {
+  for (Input open : {Input::Key(HostKey::F1), Input::Char(U'?')}) {
+    host.handle(open);
+    EXPECT_NE(Screen().find("Tasten von opcbrowse"), std::string::npos);
+    EXPECT_EQ(host.handle(Input::Char(U'q')), Command::None);  // closes the help, not the host
+    EXPECT_EQ(Screen().find("Tasten von opcbrowse"), std::string::npos);
+  }
+  EXPECT_EQ(host.handle(Input::Char(U'q')), Command::Quit);
+}
+
+TEST_F(HostCommandsTest, TheCountsAreTheControlsSetsAfterEveryToggle) {
+  widgets::TreeView& t = control.tvw();
+  for (int32_t index = 1; index <= t.count(); ++index) {
+    opcbrowse::ToggleAsUser(t, t.item(index));
+    opcbrowse::StatusCounts c = host.counter().counts();
+    EXPECT_EQ(c.selected, opcbrowse::ItemCount(control.get_DataSelected())) << index;
+    EXPECT_EQ(c.toAdd, opcbrowse::ItemCount(control.get_DataToAdd())) << index;
+    EXPECT_EQ(c.toChange, opcbrowse::ItemCount(control.get_DataToChange())) << index;
+    EXPECT_EQ(c.toRemove, opcbrowse::ItemCount(control.get_DataToRemove())) << index;
+  }
+}
+
+TEST_F(TerminalHostTest, CtrlCLeavesFromInsideABoxAWaitAndPendingMessages) {
+  terminal.inputs = {Input::Char(3)};
+  EXPECT_THROW(host.messageBox(u"Again?", MsgButtons::YesNo, u"T"), opcbrowse::SessionAborted);
+  terminal.typeAhead = {Input::Char(3)};
+  EXPECT_THROW(host.sleep(60000), opcbrowse::SessionAborted);
+  EXPECT_LT(terminal.pausedMs, 1000);
+  terminal.typeAhead = {Input::Char(U' '), Input::Char(3)};
+  EXPECT_THROW(host.processPendingMessages(), opcbrowse::SessionAborted);
 }
 
 class SessionTest : public AppsFixture {
@@ -216,18 +320,24 @@ TEST_F(SessionTest, TheHostTableComesUpTickedAndCtrlCLeavesWithoutWriting) {
   terminal.type(3);
   EXPECT_EQ(Run(o), 130);
   EXPECT_FALSE(std::filesystem::exists(o.outFile));
-  EXPECT_NE(terminal.frames.back().find("       +─[~] ▸   Tank"), std::string::npos)
+  // The folders that hold the host's items come up open.
+  EXPECT_NE(terminal.frames.back().find("       -─[~] ▾   Tank\n"
+                                        "       │   ├──[x] R8  Level\n"),
+            std::string::npos)
       << terminal.frames.back();
 }
 
-TEST_F(SessionTest, AWaitQuestionDuringBrowseIsAnsweredOnTheTerminal) {
+// Answering No leaves no tree: the display is closed, the status names the server, and nothing
+// is written over --out.
+TEST_F(SessionTest, AWaitQuestionDuringBrowseIsAnsweredOnTheTerminalAndNoLeavesNoTree) {
   AddServer(u"Test.Suspended", R"({"states": [4], "leaves": [{"name": "x"}]})");
   opcbrowse::Options o = Plant();
   o.progID = u"Test.Suspended";
-  o.language = 1033;
+  o.language = resources::Language::English();
+  terminal.resize(70, 16);
   terminal.type(U'n');
   terminal.key(HostKey::F10);
-  EXPECT_EQ(Run(o), 0);
+  EXPECT_EQ(Run(o), opcbrowse::exitStatus::kNoTree);
   EXPECT_EQ(terminal.pausedMs, 5000);
   std::string asked;
   for (const std::string& f : terminal.frames) {
@@ -235,10 +345,59 @@ TEST_F(SessionTest, AWaitQuestionDuringBrowseIsAnsweredOnTheTerminal) {
   }
   EXPECT_NE(asked.find("Items are reading...\n"), std::string::npos) << asked;
   EXPECT_NE(asked.find("[ Yes ]   [ No ]"), std::string::npos) << asked;
-  EXPECT_NE(terminal.frames.back().find("Items are reading...\n"), std::string::npos);
-  EXPECT_EQ(report, std::vector<std::string>{"opcbrowse: 0 to add, 0 to change, 0 to remove, "
-                                             "0 selected; written to " +
-                                             o.outFile});
+  EXPECT_EQ(terminal.frames.back().find("Items are reading..."), std::string::npos);
+  EXPECT_NE(terminal.frames.back().find(
+                "\nBrowsing \"Test.Suspended\" failed: no tree (F5: browse again)"),
+            std::string::npos)
+      << terminal.frames.back();
+  EXPECT_FALSE(std::filesystem::exists(o.outFile));
+  EXPECT_EQ(report, std::vector<std::string>{
+                        "opcbrowse: no tree of \"Test.Suspended\" was read; nothing written"});
+}
+
+// F5 gives back the ticks (through the control, so that the change sets follow), the open
+// folders and the highlight, and says how many ticks the server no longer has.
+TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
+  constexpr std::string_view kBefore = R"({"branches": [
+      {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}]},
+      {"name": "Pump", "leaves": [{"name": "Speed"}]}]})";
+  constexpr std::string_view kAfter = R"({"branches": [
+      {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}, {"name": "New"}]},
+      {"name": "Pump", "leaves": [{"name": "Flow"}]}]})";
+  AddServer(u"Test.Change", kBefore);
+  opcbrowse::Options o = Plant();
+  o.progID = u"Test.Change";
+  o.language = resources::Language::English();
+  terminal.resize(80, 14);
+  for (const char16_t* item : {u"Alarm", u"Speed"}) {
+    terminal.type(U'/');
+    terminal.type(item);
+    terminal.key(HostKey::Enter);
+    terminal.type(U' ');
+    terminal.key(HostKey::Escape);
+  }
+  terminal.key(HostKey::Up);  // Speed's folder, Pump, highlighted
+  terminal.then([&] { AddServer(u"Test.Change", kAfter); });
+  terminal.key(HostKey::F5);
+  terminal.key(HostKey::F10);
+  EXPECT_EQ(Run(o), 0);
+  const std::string& last = terminal.frames.back();
+  EXPECT_NE(last.find("\nBrowsed again; 1 ticks could not be restored (no longer on the server)"),
+            std::string::npos)
+      << last;
+  EXPECT_NE(last.find("       -─[~] ▾   Tank\n"
+                      "       │   ├──[ ] Str Level\n"
+                      "       │   ├──[x] Str Alarm\n"
+                      "       │   └──[ ] Str New\n"
+                      "       -─[ ] ▾   Pump\n"
+                      "           └──[ ] Str Flow\n"),
+            std::string::npos)
+      << last;
+  EXPECT_NE(last.find("\nTest.ChangeÿPump\n"), std::string::npos) << last;  // the highlight
+  EXPECT_EQ(ReadText(o.outFile),
+            "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
+            "DataToAdd,Tank.Alarm,TankÿAlarm,VT_BSTR,R/W,0,\n"
+            "DataSelected,Tank.Alarm,TankÿAlarm,VT_BSTR,R/W,0,\n");
 }
 
 TEST_F(SessionTest, SettingsAreReadSavedWithF2AndOnExit) {
@@ -272,15 +431,26 @@ TEST_F(SessionTest, BadFilesFailBeforeAnythingIsShown) {
   o.itemsFile.clear();
   o.settingsFile = settings.string();
   EXPECT_THROW(opcbrowse::Session(o, Servers()), platform::ComError);
+  std::ofstream(settings) << "Separator = 1e9#\n";  // a value that does not fit its property
+  EXPECT_THROW(opcbrowse::Session(o, Servers()), platform::ComError);
 }
 
-TEST_F(SessionTest, AnOutputThatCannotBeWrittenIsReported) {
+TEST_F(SessionTest, TheOutputIsCheckedBeforeTheSessionAndItsFolderMade) {
   opcbrowse::Options o = Plant();
   std::filesystem::create_directories(Dir() / "taken.csv");
   o.outFile = (Dir() / "taken.csv").string();
-  EXPECT_EQ(Run(o), 1);
-  ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0].substr(0, 15), "opcbrowse: 75  ");
+  try {
+    opcbrowse::Session session(o, Servers());
+    ADD_FAILURE() << "a folder as --out was taken";
+  } catch (const platform::ComError& e) {
+    EXPECT_EQ(e.number(), 75);
+    EXPECT_EQ(platform::ToUtf8(e.description()),
+              "Path/File access error: " + o.outFile + ": is a folder");
+  }
+  o.outFile = (Dir() / "new" / "deeper" / "out.json").string();
+  opcbrowse::Session session(o, Servers());
+  EXPECT_TRUE(std::filesystem::is_directory(Dir() / "new" / "deeper"));
+  EXPECT_FALSE(std::filesystem::exists(o.outFile));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -122,11 +123,17 @@ TEST_F(TmuxTest, TheDemoComesUpTickedSpaceAndClickTickAndQuittingWritesTheFile) 
   std::filesystem::path out = dir / "changes.csv";
   std::filesystem::remove(out);
   Tmux tmux(dir / "tmux.socket");
-  tmux.start("Sim.Demo.1 --items data/hosts/demo-items.csv --out " + Quote(out.string()));
+  tmux.start("Sim.Demo.1 --lang de --items data/hosts/demo-items.csv --out " + Quote(out.string()));
   ASSERT_TRUE(tmux.waitFor("[~] ▾   Sim.Demo.1")) << tmux.screen;
-  EXPECT_NE(tmux.screen.find("[~] ▸   Area 1"), std::string::npos) << tmux.screen;
-  EXPECT_NE(tmux.screen.find("[x] Str Plant Name"), std::string::npos) << tmux.screen;
-  EXPECT_NE(tmux.screen.find("F10: Ende"), std::string::npos) << tmux.screen;
+  // The folders that hold the host's items are open; the counts include the host's item that
+  // the server does not have.
+  EXPECT_NE(tmux.screen.find("-─[~] ▾   Area 1"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("[x] R8  Level"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\n11 ausgewählt  0 hinzufügen  1 ändern  0 entfernen  1 nicht auf "
+                             "dem Server\n"),
+            std::string::npos)
+      << tmux.screen;
+  EXPECT_NE(tmux.screen.find("F10/q: Ende"), std::string::npos) << tmux.screen;
 
   tmux.keys("End Space");
   ASSERT_TRUE(tmux.waitFor("[x] I4  Lower Bound One")) << tmux.screen;
@@ -139,7 +146,8 @@ TEST_F(TmuxTest, TheDemoComesUpTickedSpaceAndClickTickAndQuittingWritesTheFile) 
   tmux.click(labelCol + 2, labelRow);  // the label only highlights
   tmux.keys("F10");
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
-  EXPECT_NE(tmux.screen.find("opcbrowse: 2 hinzufügen, 1 ändern, 0 entfernen, 13 ausgewählt"),
+  EXPECT_NE(tmux.screen.find("opcbrowse: 2 hinzufügen, 1 ändern, 0 entfernen, 13 ausgewählt, 1 "
+                             "nicht auf dem Server; geschrieben n"),
             std::string::npos)
       << tmux.screen;
   std::string csv = ReadText(out);
@@ -158,7 +166,8 @@ TEST_F(TmuxTest, TheDisplayShowsWhileBrowseWaitsAndTheQuestionIsAnsweredWithEnte
   ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
   auto [infoCol, infoRow] = tmux.find("Items are reading...");
   EXPECT_EQ(infoCol, 0);
-  EXPECT_EQ(infoRow, 27) << tmux.screen;  // above the progress bar and the key help
+  // Above the progress bar, the details and status lines and the key help.
+  EXPECT_EQ(infoRow, 25) << tmux.screen;
   EXPECT_NE(tmux.screen.find("\n░░░░░░░░░░"), std::string::npos) << tmux.screen;
   EXPECT_EQ(tmux.screen.rfind("┌──", 0), 0u) << tmux.screen;  // the empty box over the tree
   ASSERT_TRUE(tmux.waitFor("Do you realy want try again?)")) << tmux.screen;
@@ -174,23 +183,125 @@ TEST_F(TmuxTest, TheDisplayShowsWhileBrowseWaitsAndTheQuestionIsAnsweredWithEnte
       << tmux.screen;
 }
 
-TEST_F(TmuxTest, AClickOnNoEndsTheWaitAndTheDisplayStaysWithItsText) {
+// A failed connection leaves no tree: the display is closed, the status line names the server,
+// nothing is written over --out and the exit status says so.
+TEST_F(TmuxTest, AClickOnNoEndsTheWaitAndTheExitAfterAFailedConnectionWritesNothing) {
   AddServer("Sim.Stuck.1", R"({"states": [4], "leaves": [{"name": "Never"}]})");
   std::filesystem::path out = dir / "stuck.json";
-  std::filesystem::remove(out);
+  std::ofstream(out) << "earlier";
   Tmux tmux(dir / "tmux.socket");
-  tmux.start("Sim.Stuck.1 --out " + Quote(out.string()), "OIB_SERVER_DIR=" + Quote(dir.string()));
+  tmux.start("Sim.Stuck.1 --lang de --out " + Quote(out.string()),
+             "OIB_SERVER_DIR=" + Quote(dir.string()));
   ASSERT_TRUE(tmux.waitFor("[ Nein ]")) << tmux.screen;
   auto [col, row] = tmux.find("[ Nein ]");
   tmux.click(col + 2, row);
-  ASSERT_TRUE(tmux.waitFor("Items werden gelesen...")) << tmux.screen;
-  for (int i = 0; i < 20 && tmux.screen.find("[ Nein ]") != std::string::npos; ++i) {
-    tmux.waitFor("Items werden gelesen...", 100);
-  }
+  ASSERT_TRUE(tmux.waitFor("Lesen von \"Sim.Stuck.1\" fehlgeschlagen: kein Baum (F5: neu lesen)"))
+      << tmux.screen;
+  EXPECT_EQ(tmux.screen.find("Items werden gelesen..."), std::string::npos) << tmux.screen;
   EXPECT_EQ(tmux.screen.find("[ Nein ]"), std::string::npos) << tmux.screen;
   tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("[exit 3]")) << tmux.screen;
+  EXPECT_NE(
+      tmux.screen.find("opcbrowse: kein Baum von \"Sim.Stuck.1\" gelesen; nichts geschrieben"),
+      std::string::npos)
+      << tmux.screen;
+  EXPECT_EQ(ReadText(out), "earlier");
+}
+
+// F5 reads the server again and gives back what the user made of the tree.
+TEST_F(TmuxTest, BrowsingAgainKeepsTheTicksTheOpenFoldersAndTheHighlight) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Demo.1 --lang en --items data/hosts/demo-items.csv");
+  ASSERT_TRUE(tmux.waitFor("[ ] R4  Pressure")) << tmux.screen;
+  tmux.keys("/ P r e s s Enter Space");  // find, then tick the match
+  ASSERT_TRUE(tmux.waitFor("[x] R4  Pressure")) << tmux.screen;
+  tmux.keys("Escape End Left");  // close the find line; open and close elsewhere
+  tmux.keys("F5");
+  ASSERT_TRUE(tmux.waitFor("Browsed again; ticks kept")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("[x] R4  Pressure"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("12 selected"), std::string::npos) << tmux.screen;
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("Quit anyway?")) << tmux.screen;  // no --out: the ticks would be lost
+  tmux.keys("n");
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("Quit anyway?")) << tmux.screen;
+  tmux.keys("y");
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
-  EXPECT_NE(ReadText(out).find("\"DataSelected\": []"), std::string::npos) << ReadText(out);
+}
+
+// Ctrl-C leaves at once, also while Browse waits for a suspended server and inside its question.
+TEST_F(TmuxTest, CtrlCLeavesAtOnceDuringTheWaitAndInsideTheQuestion) {
+  AddServer("Sim.Stuck.1", R"({"states": [4], "leaves": [{"name": "Never"}]})");
+  std::filesystem::path out = dir / "none.csv";
+  for (const char* shown : {"Items are reading...", "[ No ]"}) {
+    std::filesystem::remove(out);
+    Tmux tmux(dir / "tmux.socket");
+    tmux.start("Sim.Stuck.1 --lang en --out " + Quote(out.string()),
+               "OIB_SERVER_DIR=" + Quote(dir.string()));
+    ASSERT_TRUE(tmux.waitFor(shown)) << tmux.screen;
+    tmux.keys("C-c");
+    // Well before the wait would end by itself.
+    ASSERT_TRUE(tmux.waitFor("[exit 130]", 2000)) << shown << "\n" << tmux.screen;
+    EXPECT_EQ(tmux.screen.find("Do you realy"), std::string::npos) << tmux.screen;
+    EXPECT_FALSE(std::filesystem::exists(out)) << shown;
+  }
+}
+
+// The progress bar is drawn while Browse reads a million items, and Ctrl-C ends the read.
+TEST_F(TmuxTest, TheProgressBarMovesDuringALongReadAndCtrlCEndsIt) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Gen.3.10.1000 --lang en");
+  ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
+  std::set<size_t> fills;
+  for (int i = 0; i < 100 && fills.size() < 2; ++i) {
+    tmux.waitFor("Items are reading...", 30);
+    size_t bar = tmux.screen.find("Items are reading...\n");
+    if (bar == std::string::npos) break;
+    std::string line = tmux.screen.substr(bar + 21, tmux.screen.find('\n', bar + 21) - bar - 21);
+    size_t filled = 0;
+    for (size_t pos = line.find("█"); pos != std::string::npos; pos = line.find("█", pos + 1)) {
+      ++filled;
+    }
+    fills.insert(filled);
+  }
+  EXPECT_GE(fills.size(), 2u) << tmux.screen;
+  tmux.keys("C-c");
+  ASSERT_TRUE(tmux.waitFor("[exit 130]", 3000)) << tmux.screen;
+}
+
+// Without UTF-8 the screen is plain ASCII, and without --lang the texts follow the locale.
+TEST_F(TmuxTest, ACLocaleDrawsInAsciiAndInEnglish) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Flat.1", "LC_ALL=C");
+  ASSERT_TRUE(tmux.waitFor("[ ] v   Sim.Flat.1")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("  ---[ ] v   Sim.Flat.1\n"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("       +-[ ] R8  FIC101.PV"), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("F10/q: quit"), std::string::npos) << tmux.screen;
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+}
+
+// A terminal that cannot show the browser gets a clear message, not a broken screen.
+TEST_F(TmuxTest, ADumbTerminalIsRefusedWithAMessage) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Demo.1", "TERM=dumb");
+  ASSERT_TRUE(tmux.waitFor("[exit 4]")) << tmux.screen;
+  EXPECT_EQ(
+      tmux.screen.rfind(
+          "opcbrowse: the terminal (TERM=dumb) cannot show the browser: no cursor addressing\n", 0),
+      0u)
+      << tmux.screen;
+}
+
+TEST_F(TmuxTest, TheServersAreListedWithTheFolderEachCameFrom) {
+  AddServer("Sim.Mine.1", R"({"leaves": [{"name": "x"}]})");
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("--list-servers", "OIB_SERVER_DIR=" + Quote(dir.string()));
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("  Sim.Mine.1  (OIB_SERVER_DIR: "), std::string::npos) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("  Sim.Gen.<depth>.<fanout>.<items>"), std::string::npos)
+      << tmux.screen;
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// A server factory whose servers report every call before they forward it: how a host keeps
+// drawing the progress and reading the input while the control reads a namespace, as a window's
+// progress bar repaints itself while its form's message loop waits.
+#pragma once
+
+#include <functional>
+
+#include "automation/OPCServer.h"
+
+namespace opcbrowse {
+
+// The servers of the factory, each call of theirs (and of their browsers) preceded by onCall.
+// What onCall throws ends that call.
+automation::ServerFactory WatchedServers(automation::ServerFactory servers,
+                                         std::function<void()> onCall);
+
+}  // namespace opcbrowse
