@@ -61,7 +61,9 @@ class RowPainter {
     double bottom = top + rowPx_;
     double middleY = top + rowPx_ / 2 + 0.5;
     p_.setPen(QPen(kLine, 1, Qt::DotLine));
-    for (int slot = 0; slot < level - 1; ++slot) {
+    // Only the slots inside the tree's width: a namespace may nest deeper than a screen is wide.
+    int slots = std::min(level - 1, int(tvw_.width() / widgets::kIndent) + 1);
+    for (int slot = 0; slot < slots; ++slot) {
       int depth = slot + 1 - tvw_.lineStyle();
       if (depth >= 0 && depth < int(lines.size()) && lines[size_t(depth)]) {
         p_.drawLine(QPointF(slotMiddle(slot), top), QPointF(slotMiddle(slot), bottom));

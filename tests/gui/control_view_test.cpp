@@ -110,6 +110,18 @@ TEST_F(ControlViewTest, WheelScrollsThreeRowsANotch) {
   EXPECT_EQ(tvw().topRow(), 3);
 }
 
+TEST_F(ControlViewTest, DrawsATreeNestedDeeperThanTheWindowIsWide) {
+  Open();
+  widgets::Node node = tvw().item(1);
+  for (int depth = 0; depth < 100000; ++depth) {
+    node = tvw().add(node, widgets::Relationship::Child, u"deep", u"imgOrdnerZu_0");
+  }
+  tvw().setSelectedItem(node);
+  QImage shot = window->view()->grab().toImage();
+  EXPECT_EQ(shot.size(), QSize(420, 340));
+  EXPECT_EQ(tvw().rowOf(node), tvw().shownRowCount() - 1);
+}
+
 TEST_F(ControlViewTest, InputIsHeldOffWhileTheDisplayIsOpen) {
   Open();
   window->control().put_Information(u"Items werden gelesen...");

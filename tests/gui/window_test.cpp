@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "GuiFixture.h"
+#include "opcbrowse-gui/SettingsDialog.h"
 #include "opcbrowse/HostTexts.h"
 
 namespace {
@@ -130,6 +131,21 @@ TEST_F(WindowTest, EnglishTextsFollowTheControlsLanguage) {
   window.reset();
   opcbrowse::Options german = Demo();
   Open(german, false);  // leaves the shared text language German for the other tests
+}
+
+TEST_F(WindowTest, SettingsDialogValuesAreSavedToTheSettingsFile) {
+  Open();
+  gui::SettingsDialog dialog(window->control(), gui::WindowTexts(resources::Language::German()),
+                             window.get());
+  EXPECT_EQ(dialog.progID()->currentText(), QStringLiteral("Sim.Demo.1"));
+  EXPECT_NE(dialog.progID()->findText(QStringLiteral("Sim.Flat.1")), -1);  // from the catalog
+  dialog.progID()->setCurrentText(QStringLiteral("Sim.Flat.1"));
+  dialog.apply(window->control());
+  QString file = File("settings/opcbrowse.settings");
+  ASSERT_TRUE(window->saveSettings(file.toStdString()));
+  std::string text = ReadAll(file);
+  EXPECT_NE(text.find("OPCServerProgID = \"Sim.Flat.1\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Language = 1031&"), std::string::npos) << text;
 }
 
 TEST_F(WindowTest, UnreadableItemFileIsAFailureNamingTheFile) {
