@@ -8,6 +8,7 @@
 // destructor stops the peer (SIGTERM, then SIGKILL) and reaps it. Needs OIB_SOURCE_DIR.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,10 +31,14 @@ class UaPeer {
  public:
   // options: the arguments of server.js after the port (see its header).
   explicit UaPeer(const std::vector<std::string>& options = {}) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("UaPeer: pipe: " + std::string(strerror(errno)));
-    std::vector<std::string> args = {"node", std::string(OIB_SOURCE_DIR) + "/tests/uapeer/server.js",
-                                     "0"};
+    // Close-on-exec, so that no other child inherits them; the peer gets its ends by dup2. The
+    // peer ends when its standard input does, so it never outlives this process.
+    int out[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+      throw std::runtime_error("UaPeer: pipe: " + std::string(strerror(errno)));
+    std::vector<std::string> args = {"node",
+                                     std::string(OIB_SOURCE_DIR) + "/tests/uapeer/server.js", "0",
+                                     "--exit-with-stdin"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -41,11 +46,12 @@ class UaPeer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     int rc = posix_spawnp(&pid_, "node", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    close(in[0]);
+    stdin_ = in[1];
     if (rc != 0) {
       close(out[0]);
       pid_ = -1;
@@ -98,7 +104,8 @@ class UaPeer {
     }
     if (drain_.joinable()) drain_.join();
     if (readFd_ >= 0) close(readFd_);
-    readFd_ = -1;
+    if (stdin_ >= 0) close(stdin_);
+    readFd_ = stdin_ = -1;
   }
 
  private:
@@ -128,7 +135,8 @@ class UaPeer {
         throw std::runtime_error(
             "UaPeer: the OPC UA test peer ended before it listened (exit status " +
             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
-            "; see its messages above; are its node_modules installed? scripts/setup runs npm ci in tests/uapeer)");
+            "; see its messages above; are its node_modules installed? scripts/setup runs npm ci "
+            "in tests/uapeer)");
       }
       if (c != '\n') {
         line += c;
@@ -142,6 +150,7 @@ class UaPeer {
 
   pid_t pid_ = -1;
   int readFd_ = -1;
+  int stdin_ = -1;  // the write end of the peer's standard input
   int port_ = 0;
   std::thread drain_;
 };

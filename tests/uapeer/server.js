@@ -10,6 +10,8 @@
 //   --state NAME                       ServerStatus.State (Running, Suspended, Failed, ...)
 //   --silent                           a TCP listener that accepts and never answers
 //   --garbage                          a TCP listener that answers with bytes that do not decode
+//   --exit-with-stdin                  the process ends when its standard input ends (so that
+//                                      it never outlives a test that started it)
 // When it listens it prints "listening PORT" on a line of its own on stdout.
 "use strict";
 
@@ -31,6 +33,7 @@ function parseArguments(argv) {
     exitAfterBrowse: undefined,
     state: undefined,
     raw: undefined,
+    exitWithStdin: false,
   };
   const number = (i) => {
     const n = Number(argv[i]);
@@ -53,6 +56,7 @@ function parseArguments(argv) {
       case "--state": options.state = argv[++i]; break;
       case "--silent": options.raw = "silent"; break;
       case "--garbage": options.raw = "garbage"; break;
+      case "--exit-with-stdin": options.exitWithStdin = true; break;
       default: throw new Error(`unknown option ${argv[i]}`);
     }
   }
@@ -98,6 +102,11 @@ function main() {
     options = parseArguments(process.argv.slice(2));
   } catch (error) {
     fail(error);
+  }
+  if (options.exitWithStdin) {
+    process.stdin.on("end", () => process.exit(0));
+    process.stdin.on("error", () => process.exit(0));
+    process.stdin.resume();
   }
   const portReady = options.port === 0 ? freePort() : Promise.resolve(options.port);
   portReady

@@ -1,0 +1,135 @@
+// What an OPC UA server object knows of the server's address space, read ahead in the background.
+//
+// From the start node a worker thread browses breadth-first: forward hierarchical references
+// (subtypes included) to Objects, Views and Variables, HasProperty left out, each node once. It
+// batches as many nodes per Browse and Read as the server's OperationLimits allow, keeps several
+// requests in flight, follows continuation points and never holds more of them than the server
+// allows. For every Variable it reads DataType, ValueRank, AccessLevel, UserAccessLevel and
+// Value, and walks each data type up the HasSubtype hierarchy to its built-in base type. Callers
+// on other threads are answered from what has arrived; a call waits only for what it needs, and
+// what it waits for goes to the front of the queue. Memory is linear in the number of nodes.
+//
+// A failure of the connection ends the reading; every later call that needs what did not arrive
+// throws it. stop() (also the destructor) ends the worker without waiting for the server.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "opcua/Client.h"
+#include "platform/ComError.h"
+
+namespace automation {
+
+class UaAddressSpace {
+ public:
+  using Index = uint32_t;  // a node of the address space; the start node is 0
+
+  struct Child {
+    Index index;
+    std::u16string name;  // the browse name's text
+    bool isVariable;      // else an Object or a View
+  };
+
+  // The attributes of a Variable; an attribute the server refused keeps its status.
+  struct Attributes {
+    opcua::StatusCode typeStatus = opcua::status::kGood;  // of DataType or ValueRank
+    int16_t varType = 12;                                 // when typeStatus is good
+    opcua::StatusCode accessStatus = opcua::status::kGood;
+    int32_t accessRights = 0;  // when accessStatus is good
+    opcua::DataValue value;
+  };
+
+  struct Limits {
+    uint32_t nodesPerBrowse;
+    uint32_t nodesPerRead;
+    uint32_t continuationPoints;  // 0: the server states no limit
+    uint32_t requestsInFlight;
+  };
+
+  // Starts the worker at once. limits: the server's, with 0 replaced by a default of ours.
+  UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::NodeId start, Limits limits);
+  ~UaAddressSpace();
+  UaAddressSpace(const UaAddressSpace&) = delete;
+  UaAddressSpace& operator=(const UaAddressSpace&) = delete;
+
+  // The worker's limits for a server: its OperationLimits, ours where it states none.
+  static Limits LimitsFor(const opcua::OperationLimits& server);
+
+  // Ends the worker; afterwards calls that need what has not arrived fail with E_FAIL.
+  void stop();
+
+  // The children of a node in the server's order, each node once, once they have arrived.
+  std::vector<Child> children(Index node);
+  // Every Variable reachable from the start node, each once, breadth-first, once all arrived.
+  std::vector<Child> allVariables();
+  opcua::NodeId nodeId(Index node) const;
+  // A Variable's attributes once they have arrived.
+  Attributes attributes(Index node);
+  // The node of an ID, learnt now if the browse has not met it (then its attributes are read
+  // first of all).
+  Index intern(const opcua::NodeId& id);
+
+ private:
+  enum class Stage : uint8_t { Idle, Queued, Sent, Done };
+  struct Node;
+  struct DataType;
+  struct Job;
+  struct Request;
+
+  // The worker.
+  void run();
+  std::optional<Request> nextRequest();
+  std::optional<Request> browseRequest(bool urgentOnly);
+  std::optional<Request> readRequest(bool urgentOnly);
+  void send(Request& request);
+  void absorb(Request& request);
+  void absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results);
+  void absorbReads(Request& request, std::vector<opcua::DataValue> values);
+  void finishJob(Job& job);
+  void addChild(Index parent, const opcua::ReferenceDescription& reference);
+  void resolveTypes();
+  bool hasWork() const;
+  bool waitReady(Request& request);
+  void fail(platform::ComError failure);
+  [[noreturn]] void raiseNodeFailure(const char* service, const opcua::NodeId& id,
+                                     opcua::StatusCode status) const;
+
+  // Shared with callers.
+  Index internLocked(const opcua::NodeId& id, uint32_t nodeClass);
+  void queueBrowse(Index node, bool urgent);
+  void queueRead(Index node, bool urgent);
+  uint32_t dataTypeOf(const opcua::NodeId& id);
+  void waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+
+  std::shared_ptr<opcua::Client> client_;
+  Limits limits_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // something arrived, failed or was asked for
+  std::deque<Node> nodes_;
+  std::unordered_map<std::string, Index> indexOf_;  // by the NodeId's text form
+  std::deque<DataType> types_;
+  std::unordered_map<std::string, uint32_t> typeOf_;
+  std::deque<Job> jobs_;  // browses with their continuation points, by job number
+  std::deque<uint32_t> browseQueue_, urgentBrowse_, continueQueue_;
+  std::deque<Index> readQueue_, urgentRead_;
+  uint32_t heldPoints_ = 0;   // continuation points held or that requests in flight may create
+  uint32_t browsesLeft_ = 0;  // children jobs not done
+  bool lastWasBrowse_ = false;
+  std::optional<platform::ComError> failure_;
+  std::atomic<bool> stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace automation

@@ -1,0 +1,38 @@
+// Which OPC UA server a ProgID names: "opc.tcp://HOST[:PORT][/PATH]" itself, or a catalog entry
+// "<ProgID>.json" of the form
+//   {"kind": "opcua", "endpoint": "opc.tcp://...", "startNode": "i=85", "itemIds": "nsu",
+//    "timeout": 10000}
+// ("startNode" default the Objects folder, any NodeId text form; "itemIds" "nodeid" (default)
+// or "nsu" for item IDs that name their namespace by URI; "timeout" of each request in
+// milliseconds; "comment" allowed; other keys are faults).
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/Catalog.h"
+
+namespace automation {
+
+struct UaTarget {
+  std::string endpoint;
+  std::string startNode = "i=85";
+  bool namespaceUriIds = false;
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+// True for a ProgID that begins with "opc.tcp://" (ASCII case ignored).
+bool IsUaUrl(std::u16string_view progID);
+
+// The target of a ProgID that names an OPC UA server, std::nullopt for any other (a simulation
+// server's ProgID, an unknown one). A catalog entry of kind "opcua" with a fault is E_FAIL with
+// the description "<file>: <place>: <fault>".
+std::optional<UaTarget> FindUaTarget(std::u16string_view progID, const Catalog& catalog);
+
+// The endpoint URL with its host replaced by the node, as a node names the computer of a DA
+// server; a URL that does not parse is E_INVALIDARG naming the URL and the fault.
+std::string EndpointOnNode(const std::string& endpoint, const std::optional<std::u16string>& node);
+
+}  // namespace automation

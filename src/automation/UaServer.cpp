@@ -1,0 +1,244 @@
+// This file implements the OPC UA server object and the default server creation.
+#include "automation/UaServer.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "automation/SimulationServer.h"
+#include "automation/UaAddressSpace.h"
+#include "automation/UaAddressing.h"
+#include "automation/UaBrowser.h"
+#include "automation/UaTypeMapping.h"
+#include "platform/Convert.h"
+#include "platform/Utf.h"
+
+namespace automation {
+namespace {
+
+using platform::ComError;
+using platform::FromUtf8;
+using platform::ToUtf8;
+using platform::Variant;
+
+[[noreturn]] void NotConnected() {
+  throw ComError::FromHResult(platform::hr::kFail, u"The server is not connected");
+}
+
+[[noreturn]] void UnknownItem(const std::u16string& itemID) {
+  throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
+}
+
+// The NodeId a text names: any NodeId text form, "nsu=" resolved through the server's
+// namespaces. nullopt for a text that is none or a namespace the server does not have.
+std::optional<opcua::NodeId> NodeIdOf(std::string_view text,
+                                      const std::vector<std::string>& namespaces) {
+  opcua::ExpandedNodeId id;
+  try {
+    id = opcua::ParseExpandedNodeId(text);
+  } catch (const ComError&) {
+    return std::nullopt;
+  }
+  if (id.serverIndex != 0) return std::nullopt;
+  if (id.namespaceUri.empty()) return id.nodeId;
+  auto uri = std::find(namespaces.begin(), namespaces.end(), id.namespaceUri);
+  if (uri == namespaces.end()) return std::nullopt;
+  id.nodeId.namespaceIndex = static_cast<uint16_t>(uri - namespaces.begin());
+  return id.nodeId;
+}
+
+// "ns=2;s=Tank.Level", or with namespaceUris "nsu=<uri>;s=Tank.Level" (namespace 0 keeps "i=85").
+std::u16string ItemIDOf(const opcua::NodeId& id, bool namespaceUris,
+                        const std::vector<std::string>& namespaces) {
+  if (!namespaceUris || id.namespaceIndex == 0 || id.namespaceIndex >= namespaces.size())
+    return FromUtf8(opcua::ToString(id));
+  opcua::ExpandedNodeId expanded{id, namespaces[id.namespaceIndex]};
+  expanded.nodeId.namespaceIndex = 0;
+  return FromUtf8(opcua::ToString(expanded));
+}
+
+// The property values and statuses of an item, in the order of the IDs.
+void FillProperties(const UaAddressSpace::Attributes& a, const std::vector<int32_t>& ids,
+                    Variant& values, Variant& errors) {
+  auto count = static_cast<int32_t>(ids.size());
+  platform::SafeArray v(platform::VarType::Variant, {platform::Bound{1, count}});
+  platform::SafeArray e(platform::VarType::Int32, {platform::Bound{1, count}});
+  for (int32_t j = 0; j < count; ++j) {
+    Variant value;
+    opcua::StatusCode status = opcua::status::kGood;
+    switch (ids[static_cast<size_t>(j)]) {
+      case 1:
+        status = a.typeStatus;
+        if (opcua::IsGood(status)) value = Variant::Int16(a.varType);
+        break;
+      case 5:
+        status = a.accessStatus;
+        if (opcua::IsGood(status)) value = Variant::Int32(a.accessRights);
+        break;
+      case 2:
+        status = opcua::IsBad(a.value.status) ? a.value.status : opcua::status::kGood;
+        if (opcua::IsGood(status)) value = ToVariant(a.value.value);
+        break;
+      default:
+        status = static_cast<opcua::StatusCode>(hr::kInvalidPropertyID);
+    }
+    v.set(1 + j, std::move(value));
+    e.set(1 + j, Variant::Int32(static_cast<int32_t>(status)));
+  }
+  values = Variant(std::move(v));
+  errors = Variant(std::move(e));
+}
+
+class UaServer : public OPCServer {
+ public:
+  UaServer(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options)
+      : catalog_(std::move(catalog)), options_(std::move(options)) {}
+  ~UaServer() override { close(); }
+
+  void connect(const std::u16string& progID, const std::optional<std::u16string>& node) override {
+    close();
+    std::optional<UaTarget> target = FindUaTarget(progID, *catalog_);
+    if (!target) throw ComError::FromHResult(platform::hr::kServerNotFound);
+    opcua::ClientOptions options = options_;
+    if (target->timeout) options.requestTimeout = options.connectTimeout = *target->timeout;
+    std::shared_ptr<opcua::Client> client =
+        opcua::Client::Connect(EndpointOnNode(target->endpoint, node), options);
+    start_ = startNode(*client, target->startNode);
+    namespaceUriIds_ = target->namespaceUriIds;
+    client_ = std::move(client);
+  }
+
+  int32_t serverState() override {
+    if (!client_) return OPCDisconnected;
+    opcua::DataValue state =
+        client_->ReadAttribute(opcua::NodeId(0, opcua::ids::kServerStatusState));
+    const auto* number =
+        state.value.values.empty() ? nullptr : std::get_if<int32_t>(&state.value.values.front());
+    if (opcua::IsBad(state.status) || state.value.isArray || !number)
+      throw failure(state.status, "ServerStatus.State");
+    return ToServerState(*number);
+  }
+
+  std::shared_ptr<OPCBrowser> createBrowser() override {
+    return std::make_shared<UaBrowser>(
+        space(), [client = client_, nsu = namespaceUriIds_](const opcua::NodeId& id) {
+          return ItemIDOf(id, nsu, client->namespaceArray());
+        });
+  }
+
+  void getItemProperties(const std::u16string& itemID, int32_t count,
+                         const platform::SafeArray& propertyIDs, Variant& values,
+                         Variant& errors) override {
+    std::shared_ptr<UaAddressSpace> space = this->space();
+    if (count < 0 || static_cast<size_t>(count) > propertyIDs.size())
+      throw ComError::FromHResult(platform::hr::kInvalidArg,
+                                  u"Count does not fit the property IDs");
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < count; ++i)
+      ids.push_back(platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]));
+    std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), client_->namespaceArray());
+    if (!node) UnknownItem(itemID);
+    UaAddressSpace::Attributes a = space->attributes(space->intern(*node));
+    if (a.value.status == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);
+    FillProperties(a, ids, values, errors);
+  }
+
+  void disconnect() override { close(); }
+
+ private:
+  void close() {
+    if (client_) client_->Close();
+    if (space_) space_->stop();
+    space_.reset();
+    client_.reset();
+  }
+
+  // The address space, read ahead from the first call on.
+  std::shared_ptr<UaAddressSpace> space() {
+    if (!client_) NotConnected();
+    if (!space_)
+      space_ = std::make_shared<UaAddressSpace>(
+          client_, start_, UaAddressSpace::LimitsFor(client_->operationLimits()));
+    return space_;
+  }
+
+  // The start node of the entry, checked to exist, so that a wrong one fails Connect.
+  opcua::NodeId startNode(opcua::Client& client, const std::string& text) const {
+    std::optional<opcua::NodeId> start = NodeIdOf(text, client.namespaceArray());
+    if (!start)
+      throw ComError::FromHResult(platform::hr::kFail,
+                                  FromUtf8(client.endpointUrl() + ": the start node \"" + text +
+                                           "\" is no NodeId of this server"));
+    opcua::DataValue nodeClass = client.ReadAttribute(*start, opcua::attr::kNodeClass);
+    if (opcua::IsBad(nodeClass.status))
+      throw failure(nodeClass.status, "the start node " + text, client);
+    return *start;
+  }
+
+  ComError failure(opcua::StatusCode status, const std::string& what) const {
+    return failure(status, what, *client_);
+  }
+  static ComError failure(opcua::StatusCode status, const std::string& what,
+                          const opcua::Client& client) {
+    if (!opcua::IsBad(status)) status = opcua::status::kBadUnexpectedError;
+    return ComError(static_cast<int32_t>(status), FromUtf8(client.endpointUrl() + ": " + what +
+                                                           ": " + opcua::StatusCodeText(status)));
+  }
+
+  std::shared_ptr<Catalog> catalog_;
+  opcua::ClientOptions options_;
+  std::shared_ptr<opcua::Client> client_;
+  std::shared_ptr<UaAddressSpace> space_;
+  opcua::NodeId start_;
+  bool namespaceUriIds_ = false;
+};
+
+// Chooses the OPC UA or the simulation server at Connect and passes every call on to it.
+class DispatchingServer : public OPCServer {
+ public:
+  DispatchingServer(std::shared_ptr<Catalog> catalog, ServerFactory simulation, ServerFactory ua)
+      : catalog_(std::move(catalog)), simulation_(std::move(simulation)), ua_(std::move(ua)) {}
+
+  void connect(const std::u16string& progID, const std::optional<std::u16string>& node) override {
+    server_ = FindUaTarget(progID, *catalog_) ? ua_() : simulation_();
+    server_->connect(progID, node);
+  }
+  int32_t serverState() override { return server_ ? server_->serverState() : OPCDisconnected; }
+  std::shared_ptr<OPCBrowser> createBrowser() override { return chosen().createBrowser(); }
+  void getItemProperties(const std::u16string& itemID, int32_t count,
+                         const platform::SafeArray& propertyIDs, Variant& values,
+                         Variant& errors) override {
+    chosen().getItemProperties(itemID, count, propertyIDs, values, errors);
+  }
+  void disconnect() override {
+    if (server_) server_->disconnect();
+  }
+
+ private:
+  OPCServer& chosen() {
+    if (!server_) NotConnected();
+    return *server_;
+  }
+
+  std::shared_ptr<Catalog> catalog_;
+  ServerFactory simulation_, ua_;
+  std::shared_ptr<OPCServer> server_;
+};
+
+}  // namespace
+
+ServerFactory UaServerFactory(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options) {
+  return
+      [catalog = std::move(catalog), options = std::move(options)]() -> std::shared_ptr<OPCServer> {
+        return std::make_shared<UaServer>(catalog, options);
+      };
+}
+
+ServerFactory DefaultServerFactory(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options) {
+  return
+      [catalog = std::move(catalog), options = std::move(options)]() -> std::shared_ptr<OPCServer> {
+        return std::make_shared<DispatchingServer>(catalog, SimulationServerFactory(catalog),
+                                                   UaServerFactory(catalog, options));
+      };
+}
+
+}  // namespace automation
