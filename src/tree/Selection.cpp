@@ -1,4 +1,6 @@
 // This file implements the three-state selection and the tree's event handlers.
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,13 +18,12 @@ bool IsSetState(char16_t s) { return s == u'0' || s == u'1'; }
 }  // namespace
 
 char16_t OPCItemBrowser::NodeState(const Node& nod) {
-  std::u16string sImage = nod.image();
+  const std::u16string_view sImage = nod.imageKey();
   return sImage.empty() ? char16_t{0} : sImage.back();
 }
 
 void OPCItemBrowser::WriteNodeState(Node nod, char16_t t) {
-  std::u16string sImage = nod.image();
-  if (platform::TextStartsWith(sImage, u"imgOrdner")) {
+  if (platform::TextStartsWith(nod.imageKey(), u"imgOrdner")) {
     nod.setImage(u"imgOrdnerZu_" + std::u16string(1, t));
     nod.setExpandedImage(u"imgOrdnerAuf_" + std::u16string(1, t));
     return;
@@ -31,7 +32,7 @@ void OPCItemBrowser::WriteNodeState(Node nod, char16_t t) {
 }
 
 void OPCItemBrowser::WriteItemState(Node nod, char16_t t) {
-  std::u16string sImage = nod.image();
+  std::u16string sImage(nod.imageKey());
   if (!sImage.empty()) sImage.pop_back();
   sImage += t;
   nod.setImage(sImage);
