@@ -170,23 +170,20 @@ void ControlView::paintEvent(QPaintEvent*) {
 
 void ControlView::resizeEvent(QResizeEvent*) { fitControl(); }
 
-void ControlView::mousePressEvent(QMouseEvent* event) {
-  if (control_ == nullptr) return;
-  QPointF at = treePoint(event->position());
-  deliver([&] {
-    control_->tvw().mouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers()), float(at.x()),
-                              float(at.y()));
-  });
-  update();
-  Q_EMIT inputTaken();
-}
+void ControlView::mousePressEvent(QMouseEvent* event) { deliverMouse(*event, true); }
 
-void ControlView::mouseReleaseEvent(QMouseEvent* event) {
+void ControlView::mouseReleaseEvent(QMouseEvent* event) { deliverMouse(*event, false); }
+
+void ControlView::deliverMouse(const QMouseEvent& event, bool press) {
   if (control_ == nullptr) return;
-  QPointF at = treePoint(event->position());
+  QPointF at = treePoint(event.position());
+  int16_t button = ButtonOf(event.button()), shift = ShiftOf(event.modifiers());
   deliver([&] {
-    control_->tvw().mouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers()), float(at.x()),
-                            float(at.y()));
+    if (press) {
+      control_->tvw().mouseDown(button, shift, float(at.x()), float(at.y()));
+    } else {
+      control_->tvw().mouseUp(button, shift, float(at.x()), float(at.y()));
+    }
   });
   update();
   Q_EMIT inputTaken();

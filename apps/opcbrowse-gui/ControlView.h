@@ -56,6 +56,8 @@ class ControlView : public QWidget {
   // Runs one delivery to the control; a failure of its handlers is reported, not thrown on.
   template <typename Deliver>
   void deliver(Deliver&& action);
+  // A press (else a release) of a mouse button, for the tree.
+  void deliverMouse(const QMouseEvent& event, bool press);
   void syncScrollBar();
   PaintContext paintContext() const;
 

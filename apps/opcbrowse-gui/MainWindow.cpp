@@ -93,6 +93,7 @@ MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory ser
   ApplyOptions(*control_, options_);
   control_->put_Data(data_);
   view_->attach(control_.get());
+  view_->setFocus();
   retranslate();
 }
 
@@ -260,6 +261,11 @@ void MainWindow::refresh() {
   view_->update();
 }
 
+void MainWindow::warnOf(const ComError& e) {
+  QMessageBox::warning(this, texts_.failureTitle,
+                       QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
+}
+
 void MainWindow::showFailure(int32_t number, const QString& description) {
   statusBar()->showMessage(QString::number(number) + QStringLiteral("   ") + description);
 }
@@ -324,9 +330,7 @@ bool MainWindow::openItems(const std::filesystem::path& file) {
     data_ = opcbrowse::ReadItemTable(file);
     control_->put_Data(data_);
   } catch (const ComError& e) {
-    QMessageBox::warning(
-        this, texts_.failureTitle,
-        QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
+    warnOf(e);
     return false;
   }
   changedSinceSave_ = false;
@@ -349,9 +353,7 @@ bool MainWindow::saveChanges(const std::filesystem::path& file) {
   try {
     opcbrowse::WriteChangeSets(opcbrowse::ReadChangeSets(*control_), file);
   } catch (const ComError& e) {
-    QMessageBox::warning(
-        this, texts_.failureTitle,
-        QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
+    warnOf(e);
     return false;
   }
   changesFile_ = file;
@@ -379,9 +381,7 @@ bool MainWindow::saveSettings(const std::filesystem::path& file) {
     bag.save();
     control_->ReadProperties(bag);
   } catch (const ComError& e) {
-    QMessageBox::warning(
-        this, texts_.failureTitle,
-        QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
+    warnOf(e);
     return false;
   }
   retranslate();

@@ -21,6 +21,7 @@
 #include "opcbrowse/Counts.h"
 #include "opcbrowse/Find.h"
 #include "opcbrowse/Options.h"
+#include "platform/ComError.h"
 #include "platform/PropertyBag.h"
 #include "platform/Variant.h"
 
@@ -72,7 +73,9 @@ class MainWindow : public QMainWindow {
   void setBusy(bool busy);
   void refreshSoon() { refreshTimer_.start(0); }
   void refresh();
+  // In the status bar (an event of the control's that failed), or as a dialog (a file).
   void showFailure(int32_t number, const QString& description);
+  void warnOf(const platform::ComError& e);
   void showTopLevel();
   void search();
   void saveChangesInteractively(bool askForFile);

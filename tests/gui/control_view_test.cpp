@@ -122,6 +122,30 @@ TEST_F(ControlViewTest, DrawsATreeNestedDeeperThanTheWindowIsWide) {
   EXPECT_EQ(tvw().rowOf(node), tvw().shownRowCount() - 1);
 }
 
+TEST_F(ControlViewTest, ProgressBarIsRepaintedWhenItsValueChanged) {
+  Open();
+  OPCItemBrowser& c = window->control();
+  c.put_Information(u"Items werden gelesen...");
+  c.put_MaxCount(4);
+  c.ValueChanged();
+  c.ValueChanged();
+  PaintCounter counter;
+  window->view()->installEventFilter(&counter);
+  QTest::qWait(60);  // longer than the least time between two progress repaints
+  window->view()->showProgress();
+  EXPECT_EQ(counter.paints, 1);
+  QTest::qWait(60);
+  window->view()->showProgress();  // the same value: nothing to repaint
+  EXPECT_EQ(counter.paints, 1);
+
+  QImage shot = window->view()->grab().toImage();
+  QRect bar = window->view()->rect().adjusted(0, 340 - 10, 0, 0);  // 150 twips at the bottom
+  int y = bar.center().y();
+  EXPECT_EQ(QColor(shot.pixel(bar.width() / 4, y)), QColor(6, 176, 37));  // half full
+  EXPECT_NE(QColor(shot.pixel(bar.width() * 3 / 4, y)), QColor(6, 176, 37));
+  c.put_Information(u"");
+}
+
 TEST_F(ControlViewTest, InputIsHeldOffWhileTheDisplayIsOpen) {
   Open();
   window->control().put_Information(u"Items werden gelesen...");
