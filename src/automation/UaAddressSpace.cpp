@@ -195,8 +195,8 @@ void UaAddressSpace::waitFor(std::unique_lock<std::mutex>& lock,
                              const std::function<bool()>& ready) {
   changed_.wait(lock, [&] { return ready() || failure_ || stopping_; });
   if (ready()) return;
-  if (failure_) throw *failure_;
-  throw ComError::FromHResult(platform::hr::kFail, u"The server is not connected");
+  if (stopping_) throw ComError::FromHResult(platform::hr::kFail, u"The server is not connected");
+  throw *failure_;
 }
 
 void UaAddressSpace::raiseNodeFailure(const char* service, const opcua::NodeId& id,

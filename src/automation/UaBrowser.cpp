@@ -97,8 +97,9 @@ void UaBrowser::moveDown(const std::u16string& branch) {
   if (!branches) branches = FirstOfEachName(branchesHere());
   auto it = branches->find(branch);
   if (it == branches->end()) InvalidArgument(u"No branch \"" + branch + u"\" here");
-  path_.push_back(Level{it->second, std::nullopt});
-  onPath_.insert(it->second);
+  Index child = it->second;
+  path_.push_back(Level{child, std::nullopt});
+  onPath_.insert(child);
   leafHereMade_ = false;
 }
 
