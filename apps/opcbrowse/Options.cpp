@@ -172,7 +172,8 @@ exit status:
 servers:
   A ProgID names a namespace file <ProgID>.json in the first server folder that has it:
   $OIB_SERVER_DIR, then $XDG_CONFIG_HOME/opc-item-browser/servers (~/.config/...), then
-  the installed share/opc-item-browser/servers, then the source tree's data/servers.
+  the installed share/opc-item-browser/servers, then, for a program run from its build
+  folder, the source tree's data/servers. A user's file shadows a shipped one.
   Generated: Sim.Gen.<depth>.<fanout>.<items>[.<systemPercent>] (<items> in each deepest
   folder) and Sim.GenFlat.<items>[.<systemPercent>]. --list-servers shows what is found.
 )";
