@@ -14,6 +14,7 @@ namespace opcua {
 namespace {
 
 constexpr std::string_view kScheme = "opc.tcp://";
+constexpr size_t kMaxEndpointUrlLength = 4096;
 
 [[noreturn]] void FailUrl(std::string_view url, const std::string& why) {
   throw platform::ComError(
@@ -45,6 +46,8 @@ EndpointUrl ParseEndpointUrl(std::string_view url) {
       std::equal(kScheme.begin(), kScheme.end(), url.begin(),
                  [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
   if (!schemeMatches) FailUrl(url, "it does not start with opc.tcp://");
+  // The most a Hello message may carry (OPC 10000-6 §7.1.2.3).
+  if (url.size() > kMaxEndpointUrlLength) FailUrl(url.substr(0, 64), "longer than 4096 bytes");
   std::string_view rest = url.substr(kScheme.size());
   const size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);

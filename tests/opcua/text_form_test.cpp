@@ -153,6 +153,10 @@ TEST(EndpointUrls, InvalidUrlsFail) {
   for (const char* url : cases) {
     ExpectStatus([&] { ParseEndpointUrl(url); }, status::kBadTcpEndpointUrlInvalid, url);
   }
+  const std::string longest = "opc.tcp://h/" + std::string(4096 - 12, 'p');
+  EXPECT_EQ(ParseEndpointUrl(longest).path.size(), 4096u - 11);
+  ExpectStatus([&] { ParseEndpointUrl(longest + "p"); }, status::kBadTcpEndpointUrlInvalid,
+               "4097 bytes");
 }
 
 }  // namespace
