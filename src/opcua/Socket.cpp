@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "opcua/Failure.h"
@@ -22,6 +25,8 @@
 namespace opcua {
 
 namespace {
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
 
 int MillisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -51,6 +56,50 @@ int FinishConnect(int fd, Clock::time_point deadline) {
   return error;
 }
 
+// getaddrinfo has no timeout: it runs on a thread of its own, which the caller abandons when
+// the deadline passes; the thread then frees what it finds by itself.
+AddressList Resolve(const std::string& host, uint16_t port, Clock::time_point deadline,
+                    const std::string& endpoint) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    int status = 0;
+    addrinfo* found = nullptr;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    std::lock_guard lock(lookup->mutex);
+    if (lookup->abandoned) {
+      if (found != nullptr) ::freeaddrinfo(found);
+      return;
+    }
+    lookup->status = status;
+    lookup->found = found;
+    lookup->done = true;
+    lookup->finished.notify_one();
+  }).detach();
+  std::unique_lock lock(lookup->mutex);
+  if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) {
+    lookup->abandoned = true;
+    throw ConnectionError(endpoint, "the host name \"" + host + "\" was not resolved in time");
+  }
+  const int status = lookup->status;
+  addrinfo* found = lookup->found;
+  if (status != 0) {
+    throw ConnectionError(endpoint, "the host name \"" + host + "\" cannot be resolved (" +
+                                        ::gai_strerror(status) + ")");
+  }
+  return AddressList(found, &::freeaddrinfo);
+}
+
 }  // namespace
 
 Socket::Socket(int fd, int wakeFd, std::string endpoint)
@@ -68,17 +117,8 @@ Socket::~Socket() {
 
 Socket Socket::Connect(const std::string& host, uint16_t port, Clock::time_point deadline,
                        const std::string& endpoint) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (resolved != 0) {
-    throw ConnectionError(endpoint, "the host name \"" + host + "\" cannot be resolved (" +
-                                        ::gai_strerror(resolved) + ")");
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+  const AddressList addresses = Resolve(host, port, deadline, endpoint);
+  addrinfo* found = addresses.get();
   int lastError = EHOSTUNREACH;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
     const int fd =
