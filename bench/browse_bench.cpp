@@ -132,6 +132,15 @@ Reference MeasureReference(int64_t itemsPerBranch) {
   return best;
 }
 
+// The counters that the reference and Browse share: items, time and heap bytes per item.
+void PerItemCounters(benchmark::State& state, int64_t items, double heapPerItem) {
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["time_per_item"] =
+      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  state.counters["heap_bytes_per_item"] = heapPerItem;
+}
+
 // The reference alone, with the same counters as the Browse benchmark.
 void BM_PlainFillReference(benchmark::State& state) {
   const int64_t items = kBranches * state.range(0);
@@ -145,11 +154,7 @@ void BM_PlainFillReference(benchmark::State& state) {
     tree.reset();
     state.ResumeTiming();
   }
-  state.counters["items"] = static_cast<double>(items);
-  state.counters["time_per_item"] =
-      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-  state.counters["heap_bytes_per_item"] = heapPerItem;
+  PerItemCounters(state, items, heapPerItem);
 }
 
 // ---- Browse ----
@@ -192,11 +197,7 @@ void BM_BrowseGenerated(benchmark::State& state) {
     control.reset();
     state.ResumeTiming();
   }
-  state.counters["items"] = static_cast<double>(items);
-  state.counters["time_per_item"] =
-      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-  state.counters["heap_bytes_per_item"] = heapPerItem;
+  PerItemCounters(state, items, heapPerItem);
   state.counters["peak_rss_growth_per_item"] =
       static_cast<double>(PeakRss() - rssBefore) / static_cast<double>(items);
   state.counters["ref_time_per_item"] = reference.secondsPerItem;

@@ -183,9 +183,13 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     widgets::Node nod = AddChildNode(nodParent, udtItem.Name, sImage, sImage);
     if (psParentPath) udtItem.Name = JoinedPath(*psParentPath, PathSeparatorChar(), udtItem.Name);
     // The working record is filled afresh for the next leaf, so its texts move into the record.
+    // The ID and the name lie in one block, so that a table's cells made from them count their
+    // references in one place per item.
+    auto aTexts = std::make_shared<const std::array<std::u16string, 2>>(
+        std::array<std::u16string, 2>{std::move(udtItem.ID), std::move(udtItem.Name)});
     auto oInfo = std::make_shared<CItemInfo>();
-    oInfo->ID = std::move(udtItem.ID);
-    oInfo->Name = std::move(udtItem.Name);
+    oInfo->ID = platform::SharedText::Within(aTexts, (*aTexts)[0]);
+    oInfo->Name = platform::SharedText::Within(aTexts, (*aTexts)[1]);
     oInfo->AccessRights = RecordText(std::move(udtItem.AccessRights));
     oInfo->DataType = RecordText(std::move(udtItem.DataType));
     oInfo->FieldSize = RecordText(platform::NumberText(int64_t{udtItem.FieldSize}));

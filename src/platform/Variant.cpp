@@ -163,6 +163,12 @@ SharedText::SharedText(std::u16string text)
 SharedText::SharedText(const char16_t* text)
     : SharedText(text ? std::u16string(text) : std::u16string()) {}
 
+SharedText SharedText::Within(const std::shared_ptr<const void>& owner,
+                              const std::u16string& text) {
+  if (text.empty()) return SharedText();
+  return SharedText(std::shared_ptr<const std::u16string>(owner, &text));
+}
+
 const std::u16string& SharedText::str() const {
   static const std::u16string kEmpty;
   return text_ ? *text_ : kEmpty;

@@ -56,6 +56,9 @@ class SharedText {
   SharedText() = default;  // the empty text
   SharedText(std::u16string text);
   SharedText(const char16_t* text);  // a null pointer is the empty text
+  // A text that lies in a block of the owner's, such as one holding several texts of a record:
+  // it keeps the block alive, and its copies count their references on the block's count.
+  static SharedText Within(const std::shared_ptr<const void>& owner, const std::u16string& text);
 
   const std::u16string& str() const;
   operator const std::u16string&() const { return str(); }
