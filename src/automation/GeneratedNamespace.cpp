@@ -10,6 +10,7 @@
 #include <charconv>
 
 #include "automation/OPCServer.h"
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 
 namespace automation {
@@ -234,17 +235,6 @@ std::optional<uint32_t> ParseNumber(std::u16string_view s) {
   return n;
 }
 
-bool StartsWithIgnoringCase(std::u16string_view s, std::u16string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = s[i], b = prefix[i];
-    if (a >= u'A' && a <= u'Z') a += u'a' - u'A';
-    if (b >= u'A' && b <= u'Z') b += u'a' - u'A';
-    if (a != b) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::shared_ptr<const Namespace> GeneratedNamespace(const GeneratedParams& params) {
@@ -252,8 +242,8 @@ std::shared_ptr<const Namespace> GeneratedNamespace(const GeneratedParams& param
 }
 
 std::optional<GeneratedParams> ParseGeneratedProgID(std::u16string_view progID) {
-  bool flat = StartsWithIgnoringCase(progID, u"Sim.GenFlat.");
-  if (!flat && !StartsWithIgnoringCase(progID, u"Sim.Gen.")) return std::nullopt;
+  bool flat = platform::AsciiStartsWithIgnoringCase(progID, u"Sim.GenFlat.");
+  if (!flat && !platform::AsciiStartsWithIgnoringCase(progID, u"Sim.Gen.")) return std::nullopt;
   progID.remove_prefix(flat ? 12 : 8);
   std::vector<uint32_t> numbers;
   while (true) {

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "automation/SimulationBrowser.h"
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/Utf.h"
@@ -15,18 +16,6 @@ namespace {
 
 using platform::ComError;
 using platform::Variant;
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i];
-    char y = b[i];
-    if (x >= u'A' && x <= u'Z') x += u'a' - u'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != static_cast<unsigned char>(y)) return false;
-  }
-  return true;
-}
 
 // The value of one property of an item, and its status.
 std::pair<Variant, int32_t> Property(const Item& item, int32_t id) {
@@ -162,9 +151,9 @@ bool IsLocalNode(std::u16string_view node) {
   std::string label = name.substr(0, name.find('.'));
   for (std::string_view local : {std::string_view(), std::string_view("localhost"),
                                  std::string_view("127.0.0.1"), std::string_view("::1")})
-    if (EqualsIgnoringAsciiCase(node, local)) return true;
-  return (!name.empty() && EqualsIgnoringAsciiCase(node, name)) ||
-         (!label.empty() && EqualsIgnoringAsciiCase(node, label));
+    if (platform::AsciiEqualsIgnoringCase(node, local)) return true;
+  return (!name.empty() && platform::AsciiEqualsIgnoringCase(node, name)) ||
+         (!label.empty() && platform::AsciiEqualsIgnoringCase(node, label));
 }
 
 ServerFactory SimulationServerFactory() {

@@ -9,7 +9,12 @@ ComError::ComError(int32_t number) : ComError(number, StandardDescription(number
 
 ComError::ComError(int32_t number, std::u16string description)
     : number_(number), description_(std::move(description)) {
-  what_ = std::to_string(number_) + "   " + ToUtf8(description_);
+  what_ = ToUtf8(text());
+}
+
+std::u16string ComError::text(int blanks) const {
+  return FromUtf8(std::to_string(number_)) + std::u16string(static_cast<size_t>(blanks), u' ') +
+         description_;
 }
 
 ComError ComError::FromHResult(int32_t hresult, std::u16string description) {

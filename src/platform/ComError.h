@@ -48,7 +48,10 @@ class ComError : public std::exception {
 
   int32_t number() const { return number_; }
   const std::u16string& description() const { return description_; }
-  // "<number>   <description>" in UTF-8, for logs and test output.
+  // The failure as it is shown: the number in decimal, `blanks` blanks (three as a rule) and the
+  // description, "6   Overflow".
+  std::u16string text(int blanks = 3) const;
+  // text() in UTF-8, for logs and test output.
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:

@@ -2,13 +2,13 @@
 #include "platform/Convert.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 
 namespace platform {
@@ -343,17 +343,6 @@ double ToDate(const Variant& v) {
   return d;
 }
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::u16string NumberText(double value) { return DoubleText(value); }
@@ -403,8 +392,8 @@ bool ToBool(const Variant& v) {
       Raise(err::kInvalidUseOfNull);
     case VarType::String: {
       std::string s = TrimmedAscii(v.asText());
-      if (EqualsAsciiNoCase(s, "True")) return true;
-      if (EqualsAsciiNoCase(s, "False")) return false;
+      if (AsciiEqualsIgnoringCase(s, "True")) return true;
+      if (AsciiEqualsIgnoringCase(s, "False")) return false;
       return ParseNumberText(v.asText()).real != 0;
     }
     default:

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 namespace {
@@ -21,8 +23,7 @@ bool IsAscii(std::u16string_view s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
 }
 
-char16_t AsciiFold(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-bool AsciiEqual(char16_t x, char16_t y) { return AsciiFold(x) == AsciiFold(y); }
+bool AsciiEqual(char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); }
 
 // The full case folding of one code point, appended to out.
 void AppendFolded(std::u16string_view cp, std::u16string& out) {
@@ -63,11 +64,8 @@ FoldedText FoldWithOrigins(std::u16string_view text) {
 }
 
 std::u16string Fold(std::u16string_view text) {
+  if (IsAscii(text)) return AsciiLowered(text);
   std::u16string out(text);
-  if (IsAscii(text)) {
-    std::transform(out.begin(), out.end(), out.begin(), AsciiFold);
-    return out;
-  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
@@ -124,9 +122,7 @@ std::u16string TextFold(std::u16string_view text) { return Fold(text); }
 
 bool TextEquals(std::u16string_view a, std::u16string_view b) {
   if (IsAscii(a) && IsAscii(b)) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      AsciiEqual);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), AsciiEqual);
   }
   return Fold(a) == Fold(b);
 }

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/Utf.h"
@@ -72,7 +72,7 @@ std::string Hex(uint64_t v) {
   char buf[20];
   auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
   std::string s(buf, r.ptr);
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return std::toupper(c); });
+  std::transform(s.begin(), s.end(), s.begin(), AsciiUpper<char>);
   return s;
 }
 

@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 
 namespace widgets {
 
 namespace {
-
-char16_t FoldAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
 
 // The key without a trailing "_<digit>".
 std::u16string StemOf(const std::u16string& key) {
@@ -38,13 +35,12 @@ void Blit(const Picture& from, int scale, Picture& to, int x, int y) {
 
 size_t ImageList::FoldedHash::operator()(std::u16string_view key) const {
   size_t hash = 14695981039346656037ull;  // FNV-1a over the folded units
-  for (char16_t c : key) hash = (hash ^ FoldAscii(c)) * 1099511628211ull;
+  for (char16_t c : key) hash = (hash ^ platform::AsciiLower(c)) * 1099511628211ull;
   return hash;
 }
 
 bool ImageList::FoldedEqual::operator()(std::u16string_view a, std::u16string_view b) const {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+  return platform::AsciiEqualsIgnoringCase(a, b);
 }
 
 void ImageList::add(std::u16string key, Picture picture) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "automation/TestServers.h"
+#include "platform/AsciiCase.h"
 #include "platform/FailsWith.h"
 
 namespace automation {
@@ -62,8 +64,7 @@ TEST(Server, OnlyNodesNamingThisComputerConnect) {
   char host[HOST_NAME_MAX + 1] = {};
   ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
   std::u16string name = platform::FromUtf8(host), upper = name;
-  for (char16_t& c : upper)
-    if (c >= u'a' && c <= u'z') c -= u'a' - u'A';
+  std::transform(upper.begin(), upper.end(), upper.begin(), platform::AsciiUpper<char16_t>);
   const std::pair<std::optional<std::u16string>, bool> cases[] = {
       {std::nullopt, true},
       {u"", true},
