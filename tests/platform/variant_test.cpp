@@ -120,6 +120,30 @@ TEST(Variant, StrictAccessorsRefuseOtherTypes) {
   EXPECT_EQ(Variant(SafeArray(VarType::Int32, {Bound{0, 1}})).varTypeNumber(), 8195);
 }
 
+// Texts made from a shared text hold its characters themselves; writing the shared text gives it
+// new characters and leaves what was made before as it was.
+TEST(SharedText, CopiesAndVariantsShareTheCharacters) {
+  SharedText text(u"Folder1.Item1");
+  const SharedText copy = text;
+  const Variant cell(text);
+  EXPECT_EQ(&copy.str(), &text.str());
+  EXPECT_EQ(&cell.asText(), &text.str());
+  EXPECT_EQ(&cell.asSharedText().str(), &text.str());
+  text = u"other";
+  EXPECT_EQ(copy, u"Folder1.Item1");
+  EXPECT_EQ(cell.asText(), u"Folder1.Item1");
+  EXPECT_EQ(text + u"|" + copy, u"other|Folder1.Item1");
+  EXPECT_TRUE(SharedText().empty());
+  EXPECT_EQ(Variant(SharedText()).asText(), u"");
+  EXPECT_TRUE(FailsWith([] { Variant::Int32(1).asSharedText(); }, 13));
+
+  // Texts within a block keep the block alive after its last other owner went.
+  auto block = std::make_shared<const std::u16string>(u"in a block");
+  const SharedText within = SharedText::Within(block, *block);
+  block.reset();
+  EXPECT_EQ(Variant(within).asText(), u"in a block");
+}
+
 TEST(Identical, TypeAndValueBitForBit) {
   EXPECT_TRUE(Identical(Variant::Int16(1), Variant::Int16(1)));
   EXPECT_FALSE(Identical(Variant::Int16(1), Variant::Int32(1)));
