@@ -5,6 +5,7 @@
 #include <QFormLayout>
 
 #include "automation/ServerFolders.h"
+#include "automation/UaAddressing.h"
 
 namespace gui {
 
@@ -17,6 +18,7 @@ QString Qt16(const std::u16string& text) { return QString::fromStdU16String(text
 SettingsDialog::SettingsDialog(const OPCItemBrowser& c, const WindowTexts& t, QWidget* parent)
     : QDialog(parent),
       progID_(new QComboBox(this)),
+      endpoint_(new QLineEdit(this)),
       computer_(new QLineEdit(Qt16(c.get_ComputerName()), this)),
       separator_(new QSpinBox(this)),
       compare_(new QComboBox(this)),
@@ -32,7 +34,10 @@ SettingsDialog::SettingsDialog(const OPCItemBrowser& c, const WindowTexts& t, QW
        automation::ListServerFiles(automation::DefaultServerFolders())) {
     progID_->addItem(Qt16(file.progID));
   }
-  progID_->setCurrentText(Qt16(c.get_OPCServerProgID()));
+  std::u16string progID = c.get_OPCServerProgID();
+  (automation::IsUaUrl(progID) ? endpoint_->setText(Qt16(progID))
+                               : progID_->setCurrentText(Qt16(progID)));
+  endpoint_->setPlaceholderText(QStringLiteral("opc.tcp://host:4840/path"));
   separator_->setRange(INT16_MIN, INT16_MAX);
   separator_->setValue(c.get_Separator());
   compare_->addItem(t.compareID, int(eItemID));
@@ -48,6 +53,7 @@ SettingsDialog::SettingsDialog(const OPCItemBrowser& c, const WindowTexts& t, QW
 
   auto* form = new QFormLayout(this);
   form->addRow(t.server, progID_);
+  form->addRow(t.endpoint, endpoint_);
   form->addRow(t.computer, computer_);
   form->addRow(t.separator, separator_);
   form->addRow(t.compareField, compare_);
@@ -65,7 +71,9 @@ SettingsDialog::SettingsDialog(const OPCItemBrowser& c, const WindowTexts& t, QW
 
 void SettingsDialog::apply(OPCItemBrowser& c) const {
   auto flag = [](const QCheckBox* box) { return box->isChecked() ? VARIANT_TRUE : VARIANT_FALSE; };
-  c.put_OPCServerProgID(progID_->currentText().trimmed().toStdU16String());
+  QString endpoint = endpoint_->text().trimmed();
+  QString progID = endpoint.isEmpty() ? progID_->currentText().trimmed() : endpoint;
+  c.put_OPCServerProgID(progID.toStdU16String());
   c.put_ComputerName(computer_->text().trimmed().toStdU16String());
   c.put_Separator(int16_t(separator_->value()));
   c.put_CompareField(compare_->currentData().toInt());

@@ -16,7 +16,8 @@ class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Shows the control's current values; the ProgID field offers the catalog's servers.
+  // Shows the control's current values; the ProgID field offers the catalog's servers, the
+  // endpoint field takes an OPC UA server's opc.tcp:// URL (a ProgID of its own form).
   SettingsDialog(const OPCItemBrowser& control, const WindowTexts& texts, QWidget* parent);
 
   // Gives the control the values of the fields through its interface (which checks them: a value
@@ -24,10 +25,12 @@ class SettingsDialog : public QDialog {
   void apply(OPCItemBrowser& control) const;
 
   QComboBox* progID() const { return progID_; }
+  QLineEdit* endpoint() const { return endpoint_; }
   QComboBox* language() const { return language_; }
 
  private:
   QComboBox* progID_;
+  QLineEdit* endpoint_;
   QLineEdit* computer_;
   QSpinBox* separator_;
   QComboBox* compare_;

@@ -42,6 +42,7 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.settingsFilter = Tr({u"Einstellungen (*)", u"Settings (*)"});
   t.failureTitle = Tr({u"opcbrowse-gui", u"opcbrowse-gui"});
   t.server = Tr({u"OPC-Server (ProgID)", u"OPC server (ProgID)"});
+  t.endpoint = Tr({u"OPC-UA-Server (URL)", u"OPC UA server (URL)"});
   t.computer = Tr({u"Rechnername", u"Computer name"});
   t.separator = Tr({u"Trennzeichen (Code)", u"Separator (code)"});
   t.compareField = Tr({u"Vergleichsfeld", u"Compare field"});

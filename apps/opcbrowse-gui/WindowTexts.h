@@ -16,7 +16,7 @@ struct WindowTexts {
   QString details, id, path, name, dataType, accessRights, fieldSize, accessPath, folder;
   QString openTitle, saveTitle, settingsFileTitle, itemFilter, changeSetFilter, settingsFilter;
   QString failureTitle;
-  QString server, computer, separator, compareField, compareID, compareName, showSystem,
+  QString server, endpoint, computer, separator, compareField, compareID, compareName, showSystem,
       systemPrefix, replaceNames, languageLabel, sorted, numeric;
   QString german, english;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/SimulationServer.h"
+#include "automation/UaServer.h"
 #include "opcbrowse-gui/MainWindow.h"
 #include "opcbrowse/Options.h"
 #include "platform/ComError.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    gui::MainWindow window(options, automation::SimulationServerFactory());
+    gui::MainWindow window(options, automation::DefaultServerFactory());
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.browse(false); }, Qt::QueuedConnection);

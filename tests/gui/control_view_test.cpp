@@ -81,6 +81,26 @@ TEST_F(ControlViewTest, ClickOnExpandButtonOpensAndClosesTheFolder) {
   EXPECT_EQ(changes, 0);
 }
 
+// What a window system delivers for a double click: press, release, double click, release.
+void DoubleClick(QWidget* widget, QPoint at) {
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(ControlViewTest, DoubleClickOnLabelOpensTheFolderButOnTheBoxTicksTwice) {
+  Open();
+  widgets::Node area2 = Node({u"Area 2"});
+  char16_t state = StateOf(area2);
+  DoubleClick(window->view(), PointOf(area2, NodePart::Label));
+  EXPECT_TRUE(area2.expanded());
+  EXPECT_EQ(changes, 0);
+  DoubleClick(window->view(), PointOf(area2, NodePart::Box));
+  EXPECT_TRUE(area2.expanded());
+  EXPECT_EQ(changes, 2);  // each click of the two toggles
+  EXPECT_EQ(StateOf(area2), state == u'1' ? u'1' : u'0');
+}
+
 TEST_F(ControlViewTest, KeysMoveTheHighlightAndSpaceToggles) {
   Open();
   window->view()->setFocus();

@@ -139,6 +139,11 @@ TEST_F(WindowTest, SettingsDialogValuesAreSavedToTheSettingsFile) {
                              window.get());
   EXPECT_EQ(dialog.progID()->currentText(), QStringLiteral("Sim.Demo.1"));
   EXPECT_NE(dialog.progID()->findText(QStringLiteral("Sim.Flat.1")), -1);  // from the catalog
+  EXPECT_TRUE(dialog.endpoint()->text().isEmpty());
+  dialog.endpoint()->setText(QStringLiteral("opc.tcp://localhost:4840/ua"));
+  dialog.apply(window->control());
+  EXPECT_EQ(window->control().get_OPCServerProgID(), u"opc.tcp://localhost:4840/ua");
+  dialog.endpoint()->clear();
   dialog.progID()->setCurrentText(QStringLiteral("Sim.Flat.1"));
   dialog.apply(window->control());
   QString file = File("settings/opcbrowse.settings");
