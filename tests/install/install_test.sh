@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix (DESTDIR) and runs the installed opcbrowse from
-# another folder: on the shipped demo server, on a user's own server files, from a relocated copy
-# of the prefix, and without its share folder (an installed program never falls back to the
-# source tree).
+# another folder: on the shipped demo server, on a user's own server files (also as
+# --list-servers shows them), from a relocated copy of the prefix, and without its share folder
+# (an installed program never falls back to the source tree).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR HAS_GUI(0|1)
 set -euo pipefail
 build=$1 source=$2 has_gui=$3
@@ -55,6 +55,16 @@ expect_line "$out" '0 imgOrdnerZu_0 "Sim.Demo.1"' "shipped demo server"
 expect_line "$out" '2 imgOrdnerZu_0 "Unit.A"' "shipped demo server"
 expect_line "$(browse "$prefix/bin/opcbrowse" My.Plant.1)" '1 imgString_0 "Pump"' "user server"
 expect_line "$(browse "$prefix/bin/opcbrowse" Sim.Flat.1)" '1 imgString_0 "Mine"' "shadowing file"
+
+list=$(cd "$tmp/elsewhere" && env -u OIB_SERVER_DIR HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+  "$prefix/bin/opcbrowse" --list-servers)
+shipped="$prefix/share/opc-item-browser/servers"
+for line in "  user: $user" "  installed: $shipped" "  My.Plant.1  (user: $user/My.Plant.1.json)" \
+            "  Sim.Demo.1  (installed: $shipped/Sim.Demo.1.json)" \
+            "  Sim.Flat.1  (user: $user/Sim.Flat.1.json)"; do
+  expect_line "$list" "$line" "--list-servers"
+done
+! grep -q "source tree" <<<"$list" || fail "an installed program lists the source tree:"$'\n'"$list"
 
 mv "$prefix" "$tmp/moved"
 expect_line "$(browse "$tmp/moved/bin/opcbrowse" Sim.Demo.1)" '0 imgOrdnerZu_0 "Sim.Demo.1"' \
