@@ -12,16 +12,6 @@ using platform::Variant;
 
 namespace {
 
-// The keys of the tree's items.
-platform::Dictionary<bool> TreeKeys(const OPCItemBrowser& control) {
-  platform::Dictionary<bool> keys;
-  int32_t compareField = control.get_CompareField();
-  for (widgets::Node node : control.tvw()) {
-    if (const CItemInfo* item = ItemOf(node)) keys.addIfAbsent(KeyOf(*item, compareField), true);
-  }
-  return keys;
-}
-
 // The key cells of a two-dimensional item table, with their columns; none for another value.
 template <typename Visit>
 void ForEachHostKey(const Variant& table, int32_t compareField, Visit visit) {
@@ -31,68 +21,53 @@ void ForEachHostKey(const Variant& table, int32_t compareField, Visit visit) {
   for (int32_t j = cells.lbound(2); j <= cells.ubound(2); ++j) visit(cells.at(row, j), j);
 }
 
-// The keys a change set's item table holds.
-platform::Dictionary<bool> KeysOfSet(const Variant& set, int32_t compareField) {
+// The keys an item table holds, each with false, and their first columns in order.
+platform::Dictionary<bool> KeysOfSet(const Variant& set, int32_t compareField,
+                                     std::vector<int32_t>* columns = nullptr) {
   platform::Dictionary<bool> keys;
-  ForEachHostKey(set, compareField, [&](const Variant& key, int32_t) {
+  ForEachHostKey(set, compareField, [&](const Variant& key, int32_t j) {
     try {
-      keys.addIfAbsent(key, true);
+      if (keys.addIfAbsent(key, false) && columns != nullptr) columns->push_back(j);
     } catch (const platform::ComError&) {
+      // A cell that cannot be a key (an array) is no item of the control's either.
     }
   });
   return keys;
 }
 
-}  // namespace
-
-Variant ItemsNotOnServer(const OPCItemBrowser& control, const Variant& hostTable) {
-  platform::Dictionary<bool> inTree = TreeKeys(control);
-  platform::Dictionary<bool> listed;
-  std::vector<int32_t> columns;
-  ForEachHostKey(hostTable, control.get_CompareField(), [&](const Variant& key, int32_t j) {
-    try {
-      if (!inTree.exists(key) && listed.addIfAbsent(key, true)) columns.push_back(j);
-    } catch (const platform::ComError&) {
-      // A cell that cannot be a key (an array) is no item of the control's either.
-    }
-  });
-  if (columns.empty()) return Variant();
-  const platform::SafeArray& cells = hostTable.asArray();
-  platform::SafeArray out(platform::VarType::Variant,
-                          {{0, kItemRows}, {0, static_cast<int32_t>(columns.size())}});
-  for (int32_t j = 0; j < static_cast<int32_t>(columns.size()); ++j) {
-    for (int32_t row = 0; row < kItemRows; ++row) {
-      out.set(row, j, cells.at(cells.lbound(1) + row, columns[size_t(j)]));
-    }
-  }
-  return Variant(std::move(out));
-}
-
-void StatusCounter::rebuild(OPCItemBrowser& control, const Variant& hostTable) {
+// Marks the host's keys that the tree's items have, calling visit for each item.
+template <typename Visit>
+void MatchTree(const OPCItemBrowser& control, platform::Dictionary<bool>& held, Visit visit) {
   int32_t compareField = control.get_CompareField();
-  platform::Dictionary<bool> held = KeysOfSet(hostTable, compareField);
-  platform::Dictionary<bool> differing = KeysOfSet(control.get_DataToChange(), compareField);
-  clear();
-  compareField_ = compareField;
   for (widgets::Node node : control.tvw()) {
     const CItemInfo* item = ItemOf(node);
     if (item == nullptr) continue;
     Variant key = KeyOf(*item, compareField);
-    index_.addIfAbsent(key, int32_t(items_.size()));
-    items_.push_back(Item{node, held.exists(key), differing.exists(key)});
+    bool* found = held.find(key);
+    if (found != nullptr) *found = true;
+    visit(node, key, found != nullptr);
   }
-  notOnServer_ = ItemsNotOnServer(control, hostTable);
-  dirty_ = true;
 }
 
-void StatusCounter::clear() {
-  items_.clear();
-  index_.clear();
-  notOnServer_ = Variant();
-  dirty_ = true;
+// The columns of the keys the tree does not have, as an item table (Empty for none).
+Variant Unmatched(const Variant& hostTable, const platform::Dictionary<bool>& held,
+                  const std::vector<int32_t>& firstColumns, int32_t compareField) {
+  std::vector<int32_t> columns;
+  const platform::SafeArray* cells = hostTable.isArray() ? &hostTable.asArray() : nullptr;
+  for (int32_t j : firstColumns) {
+    const Variant& key = cells->at(TableKeyRow(compareField) + cells->lbound(1), j);
+    if (!*held.find(key)) columns.push_back(j);
+  }
+  if (columns.empty()) return Variant();
+  platform::SafeArray out(platform::VarType::Variant,
+                          {{0, kItemRows}, {0, static_cast<int32_t>(columns.size())}});
+  for (int32_t j = 0; j < static_cast<int32_t>(columns.size()); ++j) {
+    for (int32_t row = 0; row < kItemRows; ++row) {
+      out.set(row, j, cells->at(cells->lbound(1) + row, columns[size_t(j)]));
+    }
+  }
+  return Variant(std::move(out));
 }
-
-namespace {
 
 ItemMark MarkOf(char16_t state, bool held, bool differs) {
   if (state == u'1' && !held) return ItemMark::Add;
@@ -103,13 +78,41 @@ ItemMark MarkOf(char16_t state, bool held, bool differs) {
 
 }  // namespace
 
+Variant ItemsNotOnServer(const OPCItemBrowser& control, const Variant& hostTable) {
+  int32_t compareField = control.get_CompareField();
+  std::vector<int32_t> columns;
+  platform::Dictionary<bool> held = KeysOfSet(hostTable, compareField, &columns);
+  MatchTree(control, held, [](const widgets::Node&, const Variant&, bool) {});
+  return Unmatched(hostTable, held, columns, compareField);
+}
+
+void StatusCounter::rebuild(OPCItemBrowser& control, const Variant& hostTable) {
+  clear();
+  compareField_ = control.get_CompareField();
+  std::vector<int32_t> columns;
+  held_ = KeysOfSet(hostTable, compareField_, &columns);
+  if (held_.count() > 0) differing_ = KeysOfSet(control.get_DataToChange(), compareField_);
+  MatchTree(control, held_, [&](const widgets::Node& node, const Variant& key, bool held) {
+    items_.push_back(Item{node, held, held && differing_.exists(key)});
+  });
+  notOnServer_ = Unmatched(hostTable, held_, columns, compareField_);
+  dirty_ = true;
+}
+
+void StatusCounter::clear() {
+  items_.clear();
+  held_.clear();
+  differing_.clear();
+  notOnServer_ = Variant();
+  dirty_ = true;
+}
+
 ItemMark StatusCounter::markOf(const widgets::Node& node) const {
   const CItemInfo* item = ItemOf(node);
-  if (item == nullptr) return ItemMark::None;
-  const int32_t* at = index_.find(KeyOf(*item, compareField_));
-  if (at == nullptr || !(items_[size_t(*at)].node == node)) return ItemMark::None;
-  const Item& known = items_[size_t(*at)];
-  return MarkOf(StateOf(node), known.held, known.differs);
+  if (item == nullptr || items_.empty()) return ItemMark::None;
+  Variant key = KeyOf(*item, compareField_);
+  bool held = held_.exists(key);
+  return MarkOf(StateOf(node), held, held && differing_.exists(key));
 }
 
 const StatusCounts& StatusCounter::counts() {

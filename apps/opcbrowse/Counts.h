@@ -38,7 +38,7 @@ class StatusCounter {
   void clear();
 
   const StatusCounts& counts();
-  // The change set the node's item is in now; None for a folder or a node unknown since rebuild.
+  // The change set the node's item is in now; None for a folder, and before the first rebuild.
   ItemMark markOf(const widgets::Node& node) const;
   // The host's items that the tree does not hold, as an item table (Empty when there are none).
   const platform::Variant& notOnServer() const { return notOnServer_; }
@@ -50,7 +50,9 @@ class StatusCounter {
     bool differs = false;  // ... with other attributes
   };
   std::vector<Item> items_;
-  platform::Dictionary<int32_t> index_;  // item key -> position in items_
+  // The host's keys (the value: the tree has the key), and those whose attributes differ.
+  platform::Dictionary<bool> held_;
+  platform::Dictionary<bool> differing_;
   int32_t compareField_ = eItemID;
   platform::Variant notOnServer_;
   StatusCounts counts_;

@@ -14,9 +14,13 @@ class Finder {
  public:
   // Searches every node of the tree (also those in closed folders), in the order of the rows; an
   // empty pattern matches nothing. The current match becomes the first one at or after the
-  // highlighted node, so that typing more keeps the place.
+  // highlighted node, so that typing more keeps the place. The first search reads the texts and
+  // IDs of the whole tree into one block, which later searches scan.
   void search(const widgets::TreeView& tvw, std::u16string pattern);
+  // Forgets the pattern and the matches.
   void clear();
+  // Forgets the tree too: call it when Browse replaces the tree.
+  void forget();
 
   const std::u16string& pattern() const { return pattern_; }
   const std::vector<widgets::Node>& matches() const { return matches_; }
@@ -35,6 +39,15 @@ class Finder {
   int32_t tickAll(widgets::TreeView& tvw) const;
 
  private:
+  // Each node with where its text and its item ID (empty for a folder) lie in haystack_.
+  struct Entry {
+    widgets::Node node;
+    size_t text = 0, id = 0, end = 0;
+  };
+  void read(const widgets::TreeView& tvw);
+
+  std::u16string haystack_;
+  std::vector<Entry> entries_;
   std::u16string pattern_;
   std::vector<widgets::Node> matches_;
   int32_t current_ = -1;

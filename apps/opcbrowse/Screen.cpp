@@ -59,7 +59,7 @@ ScreenLayout LayoutScreen(const UiState& ui, int cols, int rows) {
   return l;
 }
 
-Extent ControlExtent(const UiState& ui, int cols, int rows) {
+Extent ControlExtent(int cols, int rows, const UiState& ui) {
   Rect r = LayoutScreen(ui, cols, rows).control;
   return Extent{float(r.cols) * kTwipsPerColumn, float(r.rows) * kTwipsPerRow};
 }

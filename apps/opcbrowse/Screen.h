@@ -81,7 +81,7 @@ struct Extent {
   float width = 0;
   float height = 0;
 };
-Extent ControlExtent(const UiState& ui, int cols, int rows);
+Extent ControlExtent(int cols, int rows, const UiState& ui = UiState());
 
 // The cells whose centres lie inside a child control's rectangle (twips).
 Rect CellsOf(const widgets::Window& window);

@@ -98,7 +98,7 @@ int Session::run(Terminal& terminal) {
   ui.colour = terminal.colour();
   OPCItemBrowser control(host, WatchedServers(servers_, [&host] { host.serverCalled(); }));
   host.attach(control);
-  Extent extent = ControlExtent(ui, terminal.cols(), terminal.rows());
+  Extent extent = ControlExtent(terminal.cols(), terminal.rows(), ui);
   control.SetExtent(extent.width, extent.height);
   try {
     Prepare(control, options_, settings_.get(), data_);
@@ -139,7 +139,7 @@ Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again)
   UiState& ui = host.ui();
   TreeSnapshot snapshot = again ? TakeSnapshot(control) : TreeSnapshot{};
   host.counter().clear();
-  host.finder().clear();
+  host.finder().forget();
   ui.find.reset();
   host.setBusy(true);
   try {

@@ -35,7 +35,7 @@ void TerminalHost::redraw() {
 }
 
 void TerminalHost::fitControl() {
-  Extent e = ControlExtent(ui_, terminal_.cols(), terminal_.rows());
+  Extent e = ControlExtent(terminal_.cols(), terminal_.rows(), ui_);
   control_->SetExtent(e.width, e.height);
   control_->Resize();
   widgets::TreeView& tvw = control_->tvw();
