@@ -1,6 +1,8 @@
 // This file implements the property bags in memory and in a text file.
 #include "platform/PropertyBag.h"
 
+#include <algorithm>
+
 #include "platform/ComError.h"
 #include "platform/FileText.h"
 #include "platform/Utf.h"
@@ -36,17 +38,15 @@ void MemoryPropertyBag::write(const std::u16string& key, const Variant& value,
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-bool EndsKey(char16_t c) { return IsBlank(c) || c == u'='; }
+// The one rule for both reading and writing, so that every key read can be written again.
+bool IsKeyCharacter(char16_t c) { return c >= 0x20 && c != 0x7F && !IsBlank(c) && c != u'='; }
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
 bool IsValidKey(const std::u16string& key) {
   if (key.empty() || key[0] == u'#' || key[0] == kByteOrderMark || FromUtf8(ToUtf8(key)) != key)
     return false;
-  for (char16_t c : key) {
-    if (c < 0x20 || c == 0x7F || EndsKey(c)) return false;
-  }
-  return true;
+  return std::all_of(key.begin(), key.end(), IsKeyCharacter);
 }
 
 // Reads the lines of a file into a bag, noting each key's line; a fault raises a description
@@ -65,7 +65,7 @@ class Loader {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos == text.size() || text[pos] == u'#') return;
     size_t keyEnd = pos;
-    while (keyEnd < text.size() && !EndsKey(text[keyEnd]) && text[keyEnd] >= 0x20) ++keyEnd;
+    while (keyEnd < text.size() && IsKeyCharacter(text[keyEnd])) ++keyEnd;
     std::u16string key = text.substr(pos, keyEnd - pos);
     pos = keyEnd;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;

@@ -99,6 +99,10 @@ TEST_F(FilePropertyBagTest, MalformedFilesNameFileLineAndFault) {
       {"\xEF\xBB\xBF\xEF\xBB\xBF"
        "A = 1&\n",
        u"line 1: a key cannot begin with U+FEFF"},
+      // A key that could not be written again.
+      {"A\x7F"
+       "B = 1&\n",
+       u"line 1: expected key = value"},
   };
   for (const Case& c : cases) {
     writeFile(c.content);
