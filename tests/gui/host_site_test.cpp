@@ -11,7 +11,11 @@ TEST_F(HostSiteTest, FailedConnectionShowsTheControlsMessageBoxes) {
   Open(options, false);
   BoxAnswerer answerer;
   bool displayOpen = false;
-  answerer.whileOpen = [&](QMessageBox&) { displayOpen |= window->control().txt().visible(); };
+  answerer.whileOpen = [&](QMessageBox&) {
+    displayOpen |= window->control().txt().visible();
+    window->view()->setFixedSize(400, 300);  // the user resizes the window meanwhile
+    QApplication::processEvents();
+  };
   window->browse(false);
 
   ASSERT_EQ(answerer.shown.size(), 2u);
@@ -24,6 +28,12 @@ TEST_F(HostSiteTest, FailedConnectionShowsTheControlsMessageBoxes) {
   EXPECT_EQ(answerer.shown[1].title, QStringLiteral("DEVEDOzazOrudovi"));
   EXPECT_EQ(answerer.shown[1].text, QStringLiteral("Connect10"));
   EXPECT_TRUE(displayOpen);  // the boxes stand over the open information display
+  // Afterwards the display is closed and the control has the new size, its tree switched on.
+  const OPCItemBrowser& c = window->control();
+  EXPECT_EQ(c.ScaleHeight(), 300 * 15);
+  EXPECT_EQ(c.tvw().height(), 300 * 15);
+  EXPECT_TRUE(c.tvw().enabled() && c.tvw().visible());
+  EXPECT_FALSE(c.txt().visible());
 }
 
 TEST_F(HostSiteTest, YesNoBoxHasTheButtonsOfTheTextLanguageWithYesTheDefault) {
