@@ -13,7 +13,7 @@ set(OIB_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${OIB_INSTALL_NAME})
 # The programs find the installed servers relative to their own file, so that a relocated prefix
 # keeps working.
 file(RELATIVE_PATH oib_servers_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${OIB_SERVER_INSTALL_DIR})
+     ${CMAKE_INSTALL_FULL_DATADIR}/${OIB_INSTALL_NAME}/servers)
 target_compile_definitions(automation PRIVATE OIB_INSTALL_NAME="${OIB_INSTALL_NAME}"
                                               OIB_INSTALLED_SERVER_DIR_FROM_BIN="${oib_servers_from_bin}")
 
