@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "opcbrowse/Counts.h"
 #include "opcbrowse/Csv.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/FileText.h"
+#include "platform/JsonReader.h"
 #include "platform/Utf.h"
 
 namespace opcbrowse {
@@ -22,8 +24,12 @@ using platform::Variant;
 
 namespace {
 
+ComError Failure(const std::string& where, const std::string& what) {
+  return ComError(platform::err::kBadFileFormat, FromUtf8(where + ": " + what));
+}
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw ComError(platform::err::kBadFileFormat, FromUtf8(where + ": " + what));
+  throw Failure(where, what);
 }
 
 std::string Lower(std::string_view s) {
@@ -34,8 +40,8 @@ std::string Lower(std::string_view s) {
 }
 
 constexpr std::string_view kSetColumn = "Set";
-constexpr std::array<std::string_view, 4> kSetNames = {"DataToAdd", "DataToChange", "DataToRemove",
-                                                       "DataSelected"};
+constexpr std::array<std::string_view, 5> kSetNames = {"DataToAdd", "DataToChange", "DataToRemove",
+                                                       "DataSelected", "NotOnServer"};
 
 std::string Joined(const std::vector<std::string_view>& names) {
   std::string out;
@@ -60,72 +66,6 @@ bool HeaderIs(const std::vector<std::string>& fields, const std::vector<std::str
 
 // ---- JSON reading ----
 
-// Follows the parser through the document, so that duplicate keys and nesting too deep for the
-// format are refused (with the place) while the document is read.
-class JsonGuard {
- public:
-  explicit JsonGuard(const std::string& source) : source_(source) {}
-
-  bool operator()(int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
-    using E = ordered_json::parse_event_t;
-    if (depth > kMaxDepth) Fail(source_ + ": " + path(), "nested too deeply");
-    bool starts = event == E::value || event == E::object_start || event == E::array_start;
-    if (starts && !frames_.empty() && frames_.back().array) ++frames_.back().index;
-    if (event == E::object_start || event == E::array_start) {
-      frames_.emplace_back();
-      frames_.back().array = event == E::array_start;
-    } else if (event == E::object_end || event == E::array_end) {
-      frames_.pop_back();
-    } else if (event == E::key) {
-      Frame& f = frames_.back();
-      f.key = parsed.get<std::string>();
-      if (std::find(f.keys.begin(), f.keys.end(), f.key) != f.keys.end()) {
-        Fail(source_ + ": " + path(), "the key \"" + f.key + "\" appears a second time");
-      }
-      f.keys.push_back(f.key);
-    }
-    return true;
-  }
-
- private:
-  static constexpr int kMaxDepth = 8;
-  struct Frame {
-    bool array = false;
-    int index = -1;
-    std::string key;
-    std::vector<std::string> keys;
-  };
-  std::string path() const {
-    std::string out = "$";
-    for (const Frame& f : frames_) {
-      if (f.array && f.index >= 0) out += "[" + std::to_string(f.index) + "]";
-      if (!f.array && !f.key.empty()) out += "." + f.key;
-    }
-    return out;
-  }
-
-  const std::string& source_;
-  std::vector<Frame> frames_;
-};
-
-ordered_json ParseJson(std::string_view text, const std::string& source) {
-  if (int line = FirstInvalidUtf8Line(text))
-    Fail(source + ":" + std::to_string(line), "not valid UTF-8");
-  try {
-    return ordered_json::parse(text.begin(), text.end(), JsonGuard(source));
-  } catch (const ordered_json::parse_error& e) {
-    size_t end = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    std::string_view before = text.substr(0, end);
-    size_t lastBreak = before.rfind('\n');
-    size_t column = lastBreak == std::string_view::npos ? end + 1 : end - lastBreak;
-    int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-    std::string what = e.what();
-    size_t colon = what.find(": ", what.find("column"));
-    Fail(source + ":" + std::to_string(line) + ":" + std::to_string(column),
-         colon == std::string::npos ? what : what.substr(colon + 2));
-  }
-}
-
 Variant CellOfJson(const ordered_json& value, const std::string& where) {
   switch (value.type()) {
     case ordered_json::value_t::string:
@@ -149,27 +89,71 @@ Variant CellOfJson(const ordered_json& value, const std::string& where) {
   }
 }
 
-std::vector<ItemCells> ItemsOfJson(const ordered_json& items, const std::string& where) {
-  if (items.is_number_integer() && items.get<int64_t>() == 0) return {};  // a set without items
-  if (!items.is_array()) Fail(where, "expected an array of items");
-  std::vector<ItemCells> out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    std::string at = where + "[" + std::to_string(i) + "]";
-    const ordered_json& item = items[i];
-    if (!item.is_object()) Fail(at, "expected an item object");
-    ItemCells cells;
-    for (Variant& cell : cells) cell = Variant(u"");
-    for (const auto& [key, value] : item.items()) {
-      auto column = std::find(kItemColumns.begin(), kItemColumns.end(), key);
-      if (column == kItemColumns.end()) {
-        Fail(at, "unknown key \"" + key + "\" (expected " + Joined(ItemHeader()) + ")");
-      }
-      cells[size_t(column - kItemColumns.begin())] = CellOfJson(value, at + "." + key);
+ItemCells ItemOfJson(const ordered_json& item, const std::string& at) {
+  if (!item.is_object()) Fail(at, "expected an item object");
+  ItemCells cells;
+  for (Variant& cell : cells) cell = Variant(u"");
+  for (const auto& [key, value] : item.items()) {
+    auto column = std::find(kItemColumns.begin(), kItemColumns.end(), key);
+    if (column == kItemColumns.end()) {
+      Fail(at, "unknown key \"" + key + "\" (expected " + Joined(ItemHeader()) + ")");
     }
-    out.push_back(std::move(cells));
+    cells[size_t(column - kItemColumns.begin())] = CellOfJson(value, at + "." + key);
   }
-  return out;
+  return cells;
 }
+
+// Reads the items of a host table or of a change-set file's DataSelected one at a time, so
+// that only the items are kept, never the document.
+class ItemsReader : public platform::JsonReader {
+ public:
+  ItemsReader(std::vector<ItemCells>& items, const std::string& source)
+      : JsonReader(kMaxDepth), items_(items), source_(source) {}
+
+ protected:
+  Take take() override {
+    if (depth_ == 0) return Take::Inside;
+    if (depth_ == 2) return Take::Whole;  // an item
+    if (!sets_) return Take::Whole;       // an item of a plain table
+    const std::string& key = JsonReader::key();
+    bool known = key == "CompareField";
+    for (auto name : kSetNames) known = known || key == name || key == std::string(name) + "Index";
+    if (!known) Fail(source_ + ": " + path(), "unknown key in a change-set file");
+    if (key == "NotOnServer") return Take::Inside;  // still the host's items
+    if (key != "DataSelected") return Take::Skip;
+    selected_ = true;
+    return Take::Inside;
+  }
+  void value(Json v) override {
+    std::string where = source_ + ": " + path();
+    if (depth_ == 0 || (depth_ == 1 && sets_)) {
+      if (depth_ == 1 && v.is_number_integer() && v.get<int64_t>() == 0) return;  // no items
+      Fail(where, "expected an array of items");
+    }
+    items_.push_back(ItemOfJson(v, where));
+  }
+  void enter(bool array) override {
+    if (depth_++ == 0) sets_ = !array;
+    if (depth_ == 2 && !array) Fail(source_ + ": " + path(), "expected an array of items");
+  }
+  void leave() override {
+    if (--depth_ == 0 && sets_ && !selected_) Fail(source_ + ": $", "expected an array of items");
+  }
+  platform::ComError failure(const platform::JsonPlace& place, bool syntax,
+                             const std::string& what) const override {
+    if (!syntax) return Failure(source_ + ": " + place.path, what);
+    return Failure(source_ + ":" + std::to_string(place.line) + ":" + std::to_string(place.column),
+                   what);
+  }
+
+ private:
+  static constexpr size_t kMaxDepth = 8;
+  std::vector<ItemCells>& items_;
+  const std::string& source_;
+  int depth_ = 0;          // containers read Inside that are open
+  bool sets_ = false;      // the document is a change-set file
+  bool selected_ = false;  // it has DataSelected
+};
 
 // ---- change sets ----
 
@@ -270,29 +254,28 @@ FileKind KindOf(const std::filesystem::path& file) {
                  FromUtf8(file.string() + ": the file name must end in .csv or .json"));
 }
 
-Variant ItemTable(const std::vector<ItemCells>& items) {
+Variant ItemTable(std::vector<ItemCells> items) {
   if (items.empty()) return Variant();
   platform::SafeArray table(platform::VarType::Variant,
                             {platform::Bound{0, 6}, platform::Bound{0, int32_t(items.size())}});
   for (size_t j = 0; j < items.size(); ++j) {
-    for (int32_t i = 0; i < 6; ++i) table.set(i, int32_t(j), items[j][size_t(i)]);
+    for (int32_t i = 0; i < 6; ++i) table.set(i, int32_t(j), std::move(items[j][size_t(i)]));
   }
   return Variant(std::move(table));
 }
 
 std::vector<ItemCells> ParseItemsCsv(std::string_view text, const std::string& source) {
-  std::vector<CsvRecord> records = ParseCsv(text, source);
-  if (records.empty())
+  CsvReader reader(text, source);
+  CsvRecord header;
+  if (!reader.next(header))
     Fail(source + ":1", "the file is empty; expected the header " + Joined(ItemHeader()));
-  const CsvRecord& header = records.front();
   bool sets = HeaderIs(header.fields, SetsHeader());
   if (!sets && !HeaderIs(header.fields, ItemHeader())) {
     Fail(source + ":" + std::to_string(header.line),
          "expected the header " + Joined(ItemHeader()) + " (or " + Joined(SetsHeader()) + ")");
   }
   std::vector<ItemCells> items;
-  for (size_t r = 1; r < records.size(); ++r) {
-    const CsvRecord& rec = records[r];
+  for (CsvRecord rec; reader.next(rec);) {
     std::string where = source + ":" + std::to_string(rec.line);
     if (rec.fields.size() != header.fields.size()) {
       Fail(where, "expected " + std::to_string(header.fields.size()) + " fields, found " +
@@ -303,7 +286,7 @@ std::vector<ItemCells> ParseItemsCsv(std::string_view text, const std::string& s
       if (std::find(kSetNames.begin(), kSetNames.end(), rec.fields[0]) == kSetNames.end()) {
         Fail(where, "unknown set \"" + rec.fields[0] + "\"");
       }
-      if (rec.fields[0] != "DataSelected") continue;
+      if (rec.fields[0] != "DataSelected" && rec.fields[0] != "NotOnServer") continue;
       first = 1;
     }
     ItemCells cells;
@@ -314,18 +297,11 @@ std::vector<ItemCells> ParseItemsCsv(std::string_view text, const std::string& s
 }
 
 std::vector<ItemCells> ParseItemsJson(std::string_view text, const std::string& source) {
-  ordered_json doc = ParseJson(text, source);
-  if (doc.is_object()) {
-    for (const auto& [key, value] : doc.items()) {
-      bool known = key == "CompareField";
-      for (auto name : kSetNames)
-        known = known || key == name || key == std::string(name) + "Index";
-      if (!known) Fail(source + ": $." + key, "unknown key in a change-set file");
-    }
-    if (!doc.contains("DataSelected")) Fail(source + ": $", "expected an array of items");
-    return ItemsOfJson(doc["DataSelected"], source + ": $.DataSelected");
-  }
-  return ItemsOfJson(doc, source + ": $");
+  if (int line = FirstInvalidUtf8Line(text))
+    Fail(source + ":" + std::to_string(line), "not valid UTF-8");
+  std::vector<ItemCells> items;
+  ItemsReader(items, source).read(text);
+  return items;
 }
 
 Variant ReadItemTable(const std::filesystem::path& file) {
@@ -344,6 +320,7 @@ ChangeSets ReadChangeSets(OPCItemBrowser& control) {
   s.toRemove = control.get_DataToRemove();
   s.toRemoveIndex = control.get_DataToRemoveIndex();
   s.selected = control.get_DataSelected();
+  s.notOnServer = ItemsNotOnServer(control, control.get_Data());
   return s;
 }
 
@@ -376,6 +353,7 @@ std::string FormatChangeSetsCsv(const ChangeSets& s) {
     out += CsvLine(fields);
   }
   table("DataSelected", s.selected, Variant());
+  table("NotOnServer", s.notOnServer, Variant());
   return out;
 }
 
@@ -389,22 +367,13 @@ std::string FormatChangeSetsJson(const ChangeSets& s) {
   doc["DataToRemove"] = ListJson(s.toRemove);
   doc["DataToRemoveIndex"] = IndexJson(s.toRemoveIndex);
   doc["DataSelected"] = TableJson(s.selected);
+  doc["NotOnServer"] = TableJson(s.notOnServer);
   return doc.dump(2) + "\n";
 }
 
 void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file) {
-  WriteFileAtomically(file, KindOf(file) == FileKind::Json ? FormatChangeSetsJson(sets)
-                                                           : FormatChangeSetsCsv(sets));
-}
-
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view text) {
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) {
-    throw ComError(platform::err::kFileAccess, FromUtf8("Path/File access error: " + file.string() +
-                                                        " (" + ec.message() + ")"));
-  }
-  platform::WriteFileReplacing(file, text);
+  platform::WriteFileReplacing(file, KindOf(file) == FileKind::Json ? FormatChangeSetsJson(sets)
+                                                                    : FormatChangeSetsCsv(sets));
 }
 
 }  // namespace opcbrowse

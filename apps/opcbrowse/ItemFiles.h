@@ -2,13 +2,14 @@
 //
 // CSV: a header line "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath", then one item per
 // line, every cell a text. The change-set file puts a column "Set" in front (DataToAdd,
-// DataToChange, DataToRemove, DataSelected), each set's rows in the order of its index list. An
-// item table may also be read from a change-set file: its DataSelected rows are the items.
+// DataToChange, DataToRemove, DataSelected, NotOnServer), each set's rows in the order of its index
+// list. An item table may also be read from a change-set file: its DataSelected and NotOnServer
+// rows are the items (the host's items that the server lacked stay the host's).
 //
 // JSON: an array of item objects with the six keys (each optional, an absent one is the empty
 // text; values texts, numbers, Booleans or null). The change-set file is an object holding the
 // sets as such arrays (DataToRemove as a list of keys) and their index lists; an item table may
-// be read from it too (its DataSelected).
+// be read from it too (its DataSelected and NotOnServer).
 #pragma once
 
 #include <array>
@@ -32,8 +33,9 @@ enum class FileKind { Csv, Json };
 // By the extension ".csv" or ".json" (any case); another is failure 5 naming the file.
 FileKind KindOf(const std::filesystem::path& file);
 
-// The host table Data for the items: rows 0 to 5, one column per item from 0; Empty for none.
-platform::Variant ItemTable(const std::vector<ItemCells>& items);
+// The host table Data for the items (moved into it): rows 0 to 5, one column per item from 0;
+// Empty for none.
+platform::Variant ItemTable(std::vector<ItemCells> items);
 
 // The items of a file's text. Faults are failure 321 "<source>:<line>: <what>" (CSV, and JSON
 // syntax, with the column) or "<source>: <JSON path>: <what>" (JSON contents).
@@ -50,6 +52,7 @@ struct ChangeSets {
   platform::Variant toChange, toChangeIndex;
   platform::Variant toRemove, toRemoveIndex;
   platform::Variant selected;
+  platform::Variant notOnServer;  // the host's items the tree does not hold (an item table)
 };
 ChangeSets ReadChangeSets(OPCItemBrowser& control);
 
@@ -58,11 +61,8 @@ int32_t ItemCount(const platform::Variant& set);
 
 std::string FormatChangeSetsCsv(const ChangeSets& sets);
 std::string FormatChangeSetsJson(const ChangeSets& sets);
-// Writes the sets in the form the extension names, all at once (see WriteFileAtomically).
+// Writes the sets in the form the extension names, whole or not at all
+// (platform::WriteFileReplacing).
 void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file);
-
-// Writes the text as platform::WriteFileReplacing does, after creating the target's folder when
-// it is missing (failure 75).
-void WriteFileAtomically(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace opcbrowse

@@ -128,10 +128,14 @@ TEST(ItemFilesTest, BadJsonTablesNameThePlaceAndTheFault) {
            {"[{\"ItemID\": [1]}]",
             "t.json: $[0].ItemID: expected a text, a number, true, false or null"},
            {"[{\"ItemID\": \"a\"}, {\"Name\": \"x\", \"Name\": \"y\"}]",
-            "t.json: $[1].Name: the key \"Name\" appears a second time"},
+            "t.json: $[1].Name: duplicate key \"Name\""},
            {std::string(10000, '[') + std::string(10000, ']'),
-            "t.json: $[0][0][0][0][0][0][0][0]: nested too deeply"},
+            "t.json: $[0][0][0][0][0][0][0][0]: nesting deeper than 8 levels"},
            {"[\"\xFF\"]", "t.json:1: not valid UTF-8"},
+           // Numbers beyond a double are the parser's faults, with the place.
+           {"[{\"ItemID\": 1e999}]", "t.json:1:18: number overflow parsing '1e999'"},
+           {"{\"DataSelected\":[{\"Name\":-1e400}]}",
+            "t.json:1:32: number overflow parsing '-1e400'"},
        }) {
     std::string failure = FailureOf([&] { opcbrowse::ParseItemsJson(c.text, "t.json"); });
     EXPECT_EQ(failure.substr(0, c.message.size() + 4), "321 " + c.message) << failure;
@@ -176,7 +180,7 @@ class ChangeSetFileTest : public AppsFixture {
   std::unique_ptr<OPCItemBrowser> control;
 };
 
-TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrder) {
+TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrderAndTheHostItemsTheServerLacksCome) {
   EXPECT_EQ(opcbrowse::FormatChangeSetsCsv(Sets()),
             "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
             "DataToAdd,Tank.Alarm,TankÿAlarm,VT_BOOL,R,0,\n"
@@ -184,7 +188,8 @@ TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrder) {
             "DataToRemove,Tank.Level,,,,,\n"
             "DataSelected,Tank.Alarm,TankÿAlarm,VT_BOOL,R,0,\n"
             "DataSelected,Tank.Mode,TankÿMode,VT_I2,R/W,0,\n"
-            "DataSelected,Pump.Name,PumpÿName,VT_BSTR,R/W,0,\n");
+            "DataSelected,Pump.Name,PumpÿName,VT_BSTR,R/W,0,\n"
+            "NotOnServer,Gone,Gone,VT_R8,R,0,\n");
 }
 
 TEST_F(ChangeSetFileTest, KeysToRemoveStandInTheNameColumnWhenItemsAreKnownByName) {
@@ -252,20 +257,32 @@ TEST_F(ChangeSetFileTest, JsonHoldsTheSetsWithTheirIndexLists) {
       "FieldSize": 0,
       "AccessPath": ""
     }
+  ],
+  "NotOnServer": [
+    {
+      "ItemID": "Gone",
+      "Name": "Gone",
+      "DataType": "VT_R8",
+      "AccessRights": "R",
+      "FieldSize": "0",
+      "AccessPath": ""
+    }
   ]
 }
 )");
 }
 
-TEST_F(ChangeSetFileTest, AChangeSetFileReadsBackAsTheSelectedItems) {
+// The host's items the server lacked stay the host's: the next session still holds them.
+TEST_F(ChangeSetFileTest, AChangeSetFileReadsBackAsTheSelectedItemsAndThoseNotOnTheServer) {
   opcbrowse::ChangeSets sets = Sets();
   for (const char* name : {"sets.csv", "sets.json"}) {
     std::filesystem::path file = TempFile(name);
     opcbrowse::WriteChangeSets(sets, file);
     Variant table = opcbrowse::ReadItemTable(file);
     ASSERT_TRUE(table.isArray()) << name;
-    EXPECT_EQ(table.asArray().bounds()[1].count, 3) << name;
+    EXPECT_EQ(table.asArray().bounds()[1].count, 4) << name;
     EXPECT_EQ(Lit(table.asArray().at(1, 0)), "\"TankÿAlarm\"") << name;
+    EXPECT_EQ(Lit(table.asArray().at(0, 3)), "\"Gone\"") << name;
   }
 }
 
@@ -286,25 +303,6 @@ TEST_F(ChangeSetFileTest, TheIndexListOrdersTheRowsByKey) {
             "DataToAdd,A,A,VT_BSTR,R/W,0,\n"
             "DataToAdd,b,b,VT_BSTR,R/W,0,\n"
             "DataToAdd,c,c,VT_BSTR,R/W,0,\n");
-}
-
-TEST(AtomicWriteTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne) {
-  std::filesystem::path dir = TempFile("atomic");
-  std::filesystem::remove_all(dir);
-  std::filesystem::path file = dir / "deeper" / "out.csv";
-  opcbrowse::WriteFileAtomically(file, "first\n");
-  std::filesystem::create_directories(dir / "blocked.csv");
-  EXPECT_EQ(
-      FailureOf([&] { opcbrowse::WriteFileAtomically(dir / "blocked.csv", "x"); }).substr(0, 3),
-      "75 ");
-  opcbrowse::WriteFileAtomically(file, "second\n");
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "second\n");
-  int files = 0;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(dir))
-    files += entry.is_regular_file();
-  EXPECT_EQ(files, 1);
 }
 
 }  // namespace
