@@ -254,7 +254,9 @@ TEST_F(TmuxTest, TheProgressBarMovesDuringALongReadAndCtrlCEndsIt) {
   tmux.start("Sim.Gen.3.10.1000 --lang en");
   ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
   std::set<size_t> fills;
-  for (int i = 0; i < 100 && fills.size() < 2; ++i) {
+  // A sanitizer build takes seconds before the first folder's items come.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (fills.size() < 2 && std::chrono::steady_clock::now() < end) {
     tmux.waitFor("Items are reading...", 30);
     size_t bar = tmux.screen.find("Items are reading...\n");
     if (bar == std::string::npos) break;
