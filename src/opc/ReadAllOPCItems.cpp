@@ -103,6 +103,7 @@ bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) {
     pgs_.setValue(0);
     TItemInfo udtItem;
     NameList aNames = NamesOf(*oBrowser);
+    dicItemNodes.reserve(dicItemNodes.count() + aNames->size());  // the one list of every leaf
     for (const platform::Variant& vName : *aNames)
       if (!ReadItem(platform::ToText(vName), udtItem, nodParent, nullptr)) return false;
     return true;
