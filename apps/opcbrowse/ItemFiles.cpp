@@ -2,13 +2,13 @@
 #include "opcbrowse/ItemFiles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "opcbrowse/Counts.h"
 #include "opcbrowse/Csv.h"
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/FileText.h"
@@ -32,13 +32,6 @@ ComError Failure(const std::string& where, const std::string& what) {
   throw Failure(where, what);
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 constexpr std::string_view kSetColumn = "Set";
 constexpr std::array<std::string_view, 5> kSetNames = {"DataToAdd", "DataToChange", "DataToRemove",
                                                        "DataSelected", "NotOnServer"};
@@ -59,7 +52,7 @@ std::vector<std::string_view> SetsHeader() {
 bool HeaderIs(const std::vector<std::string>& fields, const std::vector<std::string_view>& names) {
   if (fields.size() != names.size()) return false;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (Lower(fields[i]) != Lower(names[i])) return false;
+    if (!platform::AsciiEqualsIgnoringCase(fields[i], names[i])) return false;
   }
   return true;
 }
@@ -247,7 +240,7 @@ ordered_json IndexJson(const Variant& index) {
 }  // namespace
 
 FileKind KindOf(const std::filesystem::path& file) {
-  std::string ext = Lower(file.extension().string());
+  std::string ext = platform::AsciiLowered(file.extension().string());
   if (ext == ".csv") return FileKind::Csv;
   if (ext == ".json") return FileKind::Json;
   throw ComError(platform::err::kInvalidCall,

@@ -15,6 +15,7 @@
 #include "opcbrowse/ItemFiles.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/TreeInput.h"
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/PropertyBag.h"
@@ -40,13 +41,6 @@ struct ScriptStop {
 
 std::string Literal(const Variant& v) { return ToUtf8(platform::FormatLiteral(v)); }
 std::string Literal(const std::u16string& text) { return Literal(Variant(text)); }
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-std::u16string Lowered(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) c = Lower(c);
-  return out;
-}
 
 // Reads the parts of one line.
 class Line {
@@ -227,7 +221,7 @@ class ScriptHost {
         {u"tree", &ScriptHost::tree},         {u"screen", &ScriptHost::screen},
         {u"clock", &ScriptHost::clock},       {u"echo", &ScriptHost::echo},
     };
-    std::u16string verb = Lowered(line.name("a command"));
+    std::u16string verb = platform::AsciiLowered(line.name("a command"));
     auto found = std::find_if(kVerbs.begin(), kVerbs.end(),
                               [&](const auto& entry) { return entry.first == verb; });
     if (found == kVerbs.end()) Stop("unknown command \"" + ToUtf8(verb) + "\"");
@@ -408,7 +402,7 @@ class ScriptHost {
   void answer(Line& line) {
     std::vector<platform::MsgResult> answers;
     while (!line.atEnd()) {
-      std::u16string word = Lowered(line.word());
+      std::u16string word = platform::AsciiLowered(line.word());
       if (word == u"yes") {
         answers.push_back(platform::MsgResult::Yes);
       } else if (word == u"no") {
@@ -422,7 +416,7 @@ class ScriptHost {
   }
 
   void click(Line& line) {
-    std::u16string part = Lowered(line.name("box, picture, label or at"));
+    std::u16string part = platform::AsciiLowered(line.name("box, picture, label or at"));
     if (part == u"at") {
       double x = line.number("an x in twips");
       double y = line.number("a y in twips");
@@ -451,7 +445,7 @@ class ScriptHost {
     if (line.atLiteral()) {
       k.typed = line.text("the key");
     } else {
-      std::u16string name = Lowered(line.name("a key"));
+      std::u16string name = platform::AsciiLowered(line.name("a key"));
       std::optional<ScriptKey> named = NamedKey(name);
       if (!named) Stop("unknown key \"" + ToUtf8(name) + "\"");
       k = *named;

@@ -23,7 +23,7 @@ using platform::Variant;
 namespace {
 
 std::string Failure(const ComError& e) {
-  return "opcbrowse: " + std::to_string(e.number()) + "   " + platform::ToUtf8(e.description());
+  return "opcbrowse: " + platform::ToUtf8(e.text());
 }
 
 // The host's view after the first read: the top level opened, and the folders that hold ticked
