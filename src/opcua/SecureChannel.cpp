@@ -15,6 +15,7 @@ namespace opcua {
 namespace {
 
 constexpr size_t kReceiveBlock = 65536;
+constexpr std::chrono::milliseconds kRenewalRetry{50};
 
 std::string Milliseconds(std::chrono::milliseconds ms) {
   return std::to_string(ms.count()) + " ms";
@@ -49,7 +50,8 @@ std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUr
   channel->reader_ = std::thread(&SecureChannel::ReaderLoop, channel.get());
 
   std::promise<Reply> opened;
-  channel->OpenChannel(SecurityTokenRequestType::Issue, Clock::now() + options.requestTimeout,
+  channel->OpenChannel(std::unique_lock(channel->sendMutex_), SecurityTokenRequestType::Issue,
+                       Clock::now() + options.requestTimeout,
                        [&opened](Reply reply) { opened.set_value(std::move(reply)); });
   Reply reply = opened.get_future().get();
   try {
@@ -110,8 +112,8 @@ void SecureChannel::Handshake(Clock::time_point deadline) {
   }
 }
 
-void SecureChannel::OpenChannel(SecurityTokenRequestType type, Clock::time_point deadline,
-                                Callback done) {
+void SecureChannel::OpenChannel(std::unique_lock<std::mutex> sending, SecurityTokenRequestType type,
+                                Clock::time_point deadline, Callback done) {
   OpenSecureChannelRequest request;
   request.header.timestamp = DateTimeNow();
   request.header.timeoutHint = static_cast<uint32_t>(options_.requestTimeout.count());
@@ -119,7 +121,8 @@ void SecureChannel::OpenChannel(SecurityTokenRequestType type, Clock::time_point
   request.securityMode = policy_->mode();
   request.clientNonce = policy_->CreateNonce();
   request.requestedLifetime = static_cast<uint32_t>(options_.channelLifetime.count());
-  SendChunks("OPN", EncodeMessage(request), deadline, "OpenSecureChannel", std::move(done));
+  SendChunks(std::move(sending), "OPN", EncodeMessage(request), deadline, "OpenSecureChannel",
+             std::move(done));
 }
 
 void SecureChannel::AcceptToken(const Reply& reply) {
@@ -141,12 +144,13 @@ void SecureChannel::AcceptToken(const Reply& reply) {
 
 void SecureChannel::Send(std::string body, Clock::time_point deadline, std::string what,
                          Callback done) {
-  SendChunks("MSG", std::move(body), deadline, std::move(what), std::move(done));
+  SendChunks(std::unique_lock(sendMutex_), "MSG", std::move(body), deadline, std::move(what),
+             std::move(done));
 }
 
-void SecureChannel::SendChunks(std::string_view messageType, std::string body,
-                               Clock::time_point deadline, std::string what, Callback done) {
-  std::lock_guard sending(sendMutex_);
+void SecureChannel::SendChunks(std::unique_lock<std::mutex> sending, std::string_view messageType,
+                               std::string body, Clock::time_point deadline, std::string what,
+                               Callback done) {
   ChunkAddress address;
   std::optional<platform::ComError> refused;
   const bool expectsAnswer = messageType != "CLO";
@@ -310,10 +314,20 @@ void SecureChannel::RenewIfDue() {
   {
     std::lock_guard lock(mutex_);
     if (renewing_ || Clock::now() < renewAt_) return;
+  }
+  // The reader must not wait for a sender: a sender may be waiting for the server, and the
+  // server for the reader. Busy senders put the renewal off a little.
+  std::unique_lock sending(sendMutex_, std::try_to_lock);
+  {
+    std::lock_guard lock(mutex_);
+    if (!sending.owns_lock()) {
+      renewAt_ = Clock::now() + kRenewalRetry;
+      return;
+    }
     renewing_ = true;
   }
-  OpenChannel(SecurityTokenRequestType::Renew, Clock::now() + options_.requestTimeout,
-              [this](Reply reply) {
+  OpenChannel(std::move(sending), SecurityTokenRequestType::Renew,
+              Clock::now() + options_.requestTimeout, [this](Reply reply) {
                 try {
                   AcceptToken(reply);
                 } catch (const platform::ComError& e) {
@@ -363,7 +377,7 @@ void SecureChannel::Close() {
   if (opened) {
     CloseSecureChannelRequest request;
     request.header.timestamp = DateTimeNow();
-    SendChunks("CLO", EncodeMessage(request),
+    SendChunks(std::unique_lock(sendMutex_), "CLO", EncodeMessage(request),
                Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(1000)),
                "CloseSecureChannel", nullptr);
   }

@@ -89,10 +89,12 @@ class SecureChannel {
 
   SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket);
   void Handshake(Clock::time_point deadline);
-  void OpenChannel(SecurityTokenRequestType type, Clock::time_point deadline, Callback done);
+  // Both take the send lock, held, so that a caller can choose not to wait for it.
+  void OpenChannel(std::unique_lock<std::mutex> sending, SecurityTokenRequestType type,
+                   Clock::time_point deadline, Callback done);
   void AcceptToken(const Reply& reply);
-  void SendChunks(std::string_view messageType, std::string body, Clock::time_point deadline,
-                  std::string what, Callback done);
+  void SendChunks(std::unique_lock<std::mutex> sending, std::string_view messageType,
+                  std::string body, Clock::time_point deadline, std::string what, Callback done);
   void ReaderLoop();
   void HandleMessage(std::string message);
   void ExpireRequests();

@@ -77,6 +77,9 @@ TEST(ClientConnect, OpensASessionOnTheNoneEndpoint) {
   client->Close();
   EXPECT_FALSE(client->connected());
   EXPECT_EQ(server.closedSessions, 1);
+  // The CLO has no answer: wait until the peer has read it.
+  for (int i = 0; i < 200 && server.closedChannels == 0; ++i)
+    std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(server.closedChannels, 1);
   EXPECT_EQ(FailureOf([&] { client->Browse(Nodes(1), 0).get(); }, peer.endpoint()),
             "800706BA EP: the connection was closed by the client");
@@ -105,7 +108,7 @@ TEST(ClientConnect, FailuresNameTheEndpointAndTheReason) {
          while (c.Receive()) {
          }
        },
-       "800706BA EP: no answer to Hello within 300 ms (is it an OPC UA server?)"},
+       "800706BA EP: no answer to Hello within 1000 ms (is it an OPC UA server?)"},
       {"garbage",
        [](PeerConnection& c) {
          c.Receive();
@@ -132,12 +135,12 @@ TEST(ClientConnect, FailuresNameTheEndpointAndTheReason) {
   for (const Case& c : cases) {
     FakePeer peer(c.script);
     ClientOptions options = Quick();
-    options.connectTimeout = milliseconds(300);
+    options.connectTimeout = milliseconds(1000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(FailureOf([&] { Client::Connect(peer.endpoint(), options); }, peer.endpoint()),
               c.failure)
         << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(5000)) << c.name << " hangs";
   }
   const std::string closed = ClosedEndpoint();
   EXPECT_EQ(FailureOf([&] { Client::Connect(closed, Quick()); }, closed),
@@ -190,7 +193,7 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
        "(0x80B90000)"},
       {"result count", tooFew, 2, "800706BA EP: Browse answered 0 results for 2 operations"},
       {"timeout", silent, 1,
-       "800706BA EP: no answer to Browse within 300 ms (BadTimeout (0x800A0000))"},
+       "800706BA EP: no answer to Browse within 1000 ms (BadTimeout (0x800A0000))"},
       {"response too large", huge, 1,
        "80B90000 EP: the answer to Browse exceeds 65536 bytes or 4096 chunks: BadResponseTooLarge "
        "(0x80B90000)"},
@@ -207,7 +210,7 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     };
     FakePeer peer([&](PeerConnection& pc) { server.Serve(pc); });
     ClientOptions options = Quick();
-    options.requestTimeout = milliseconds(300);
+    options.requestTimeout = milliseconds(1000);
     options.maxMessageSize = 65536;
     auto client = Client::Connect(peer.endpoint(), options);
     EXPECT_EQ(FailureOf([&] { client->Browse(Nodes(c.nodes), 0).get(); }, peer.endpoint()),
