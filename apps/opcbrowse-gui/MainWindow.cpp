@@ -16,6 +16,7 @@
 #include "opcbrowse/HostTexts.h"
 #include "opcbrowse/ItemDetails.h"
 #include "opcbrowse/ItemFiles.h"
+#include "opcbrowse/OutFile.h"
 #include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/ServerWatch.h"
 #include "platform/Utf.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory ser
     settings_ = std::make_unique<platform::FilePropertyBag>(options_.settingsFile);
     settings_->load();
   }
+  if (!options_.outFile.empty()) opcbrowse::PrepareOutFile(options_.outFile);
   changesFile_ = options_.outFile;
   site_ = std::make_unique<GuiHostSite>(this, view_);
   control_ = std::make_unique<OPCItemBrowser>(
@@ -358,8 +360,10 @@ bool MainWindow::saveChanges(const std::filesystem::path& file) {
   }
   changesFile_ = file;
   changedSinceSave_ = false;
-  statusBar()->showMessage(Qt16(
-      opcbrowse::SummaryText(counter_.counts(), platform::FromUtf8(file.string()), texts_.lang)));
+  std::u16string summary =
+      opcbrowse::SummaryText(counter_.counts(), platform::FromUtf8(file.string()), texts_.lang);
+  summary_ = platform::ToUtf8(summary);
+  statusBar()->showMessage(Qt16(summary));
   return true;
 }
 

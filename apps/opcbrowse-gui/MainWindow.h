@@ -48,6 +48,8 @@ class MainWindow : public QMainWindow {
   // 4 field size, 5 access path.
   QString detail(int row) const;
   bool changedSinceSave() const { return changedSinceSave_; }
+  // What the last saving of the change sets wrote, for the line printed on exit ("" before).
+  const std::string& summary() const { return summary_; }
 
   /// \name The commands of the menu, also for tests; failures are shown as message boxes.
   /// @{
@@ -88,6 +90,7 @@ class MainWindow : public QMainWindow {
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   std::filesystem::path changesFile_;                    // where Save writes
+  std::string summary_;
   WindowTexts texts_;
 
   ControlView* view_;

@@ -1,5 +1,6 @@
 // This file implements the opcbrowse-gui program: the control in a desktop window.
 #include <QApplication>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,35 +8,73 @@
 #include "automation/UaServer.h"
 #include "opcbrowse-gui/MainWindow.h"
 #include "opcbrowse/Options.h"
+#include "opcbrowse/ServerList.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);  // takes Qt's own options (-platform ...) out of argv
-  opcbrowse::Options options;
-  try {
-    options = opcbrowse::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const platform::ComError& e) {
-    std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n\n"
-              << opcbrowse::UsageText();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << opcbrowse::UsageText();
-    return 0;
-  }
-  if (options.runScript) {
-    std::cerr << "opcbrowse-gui: scripts run in the terminal browser: opcbrowse run SCRIPT\n";
-    return 2;
-  }
+namespace {
+
+using namespace opcbrowse;
+
+// The terminal browser's usage with this program's name, its keys left out (the menus show
+// this program's).
+std::string GuiUsageText() {
+  std::string text = UsageText();
+  size_t options = text.find("options:\n"), keys = text.find("\nkeys:\n");
+  size_t servers = text.find("\nservers:\n");
+  std::string head =
+      "usage: opcbrowse-gui [PROGID] [options]     browse a server in a window\n"
+      "       opcbrowse-gui --list-servers | --help | --version\n\n";
+  if (options == std::string::npos || keys == std::string::npos || keys < options) return text;
+  std::string tail = servers == std::string::npos ? "" : text.substr(servers);
+  return head + text.substr(options, keys - options) + tail;
+}
+
+int Browse(Options options) {
+  // Without --lang and without a settings file the texts follow the user's locale.
+  bool settingsFile =
+      !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
+  if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
   try {
     gui::MainWindow window(options, automation::DefaultServerFactory());
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.browse(false); }, Qt::QueuedConnection);
-    return app.exec();
+    int status = QApplication::exec();
+    if (!window.summary().empty()) std::cout << "opcbrowse-gui: " << window.summary() << "\n";
+    return status;
   } catch (const platform::ComError& e) {
     std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n";
-    return 1;
+    return exitStatus::kFileFailed;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);  // takes Qt's own options (-platform ...) out of argv
+  Options options;
+  try {
+    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const platform::ComError& e) {
+    std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n\n" << GuiUsageText();
+    return exitStatus::kUsage;
+  }
+  if (options.help) {
+    std::cout << GuiUsageText();
+    return exitStatus::kDone;
+  }
+  if (options.version) {
+    std::cout << VersionText();
+    return exitStatus::kDone;
+  }
+  if (options.listServers) {
+    std::cout << ServerListText();
+    return exitStatus::kDone;
+  }
+  if (options.runScript) {
+    std::cerr << "opcbrowse-gui: scripts run in the terminal browser: opcbrowse run SCRIPT\n";
+    return exitStatus::kUsage;
+  }
+  return Browse(options);
 }
