@@ -13,6 +13,7 @@ namespace opcua {
 namespace {
 
 constexpr const char* kUaNamespace = "http://opcfoundation.org/UA/";
+constexpr std::chrono::milliseconds kCloseTimeout{2000};
 
 std::string SecurityModeName(MessageSecurityMode mode) {
   switch (mode) {
@@ -95,11 +96,6 @@ uint32_t LimitValue(const DataValue& v) {
       v.value.values[0]);
 }
 
-template <class T>
-T Await(std::future<T> f) {
-  return f.get();
-}
-
 }  // namespace
 
 class Client::Impl {
@@ -110,16 +106,18 @@ class Client::Impl {
   // Sends a request and hands its answer, decoded and checked, to `extract` on the reader
   // thread; the future holds what extract returns or the failure.
   template <class Response, class Request, class Extract>
-  auto Call(Request request, std::string what, Extract extract)
+  auto Call(Request request, std::string what, Extract extract,
+            std::chrono::milliseconds timeout = std::chrono::milliseconds::zero())
       -> std::future<decltype(extract(std::declval<Response&>()))> {
+    if (timeout == std::chrono::milliseconds::zero()) timeout = options_.requestTimeout;
     using Result = decltype(extract(std::declval<Response&>()));
     request.header.authenticationToken = authenticationToken_;
     request.header.timestamp = DateTimeNow();
     request.header.requestHandle = ++requestHandle_;
-    request.header.timeoutHint = static_cast<uint32_t>(options_.requestTimeout.count());
+    request.header.timeoutHint = static_cast<uint32_t>(timeout.count());
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> result = promise->get_future();
-    channel_->Send(EncodeMessage(request), Clock::now() + options_.requestTimeout, what,
+    channel_->Send(EncodeMessage(request), Clock::now() + timeout, what,
                    [promise, what, extract = std::move(extract), url = url_](Reply reply) mutable {
                      try {
                        auto response = DecodeResponse<Response>(url, what, reply);
@@ -133,8 +131,9 @@ class Client::Impl {
 
   template <class Response, class Request>
   Response CallBlocking(Request request, std::string what) {
-    return Await(Call<Response>(std::move(request), std::move(what),
-                                [](Response& r) { return std::move(r); }));
+    return Call<Response>(std::move(request), std::move(what),
+                          [](Response& r) { return std::move(r); })
+        .get();
   }
 
   // The results of a service whose results run parallel to its operations.
@@ -209,7 +208,7 @@ class Client::Impl {
     ReadValueId id;
     id.nodeId = node;
     id.attributeId = attributeId;
-    return Await(Read({id})).front();
+    return Read({id}).get().front();
   }
 
   OperationLimits Limits() {
@@ -219,7 +218,7 @@ class Client::Impl {
       ids[0].nodeId = NodeId(0, ids::kMaxNodesPerBrowse);
       ids[1].nodeId = NodeId(0, ids::kMaxNodesPerRead);
       ids[2].nodeId = NodeId(0, ids::kMaxBrowseContinuationPoints);
-      const std::vector<DataValue> values = Await(Read(std::move(ids)));
+      const std::vector<DataValue> values = Read(std::move(ids)).get();
       limits_ =
           OperationLimits{LimitValue(values[0]), LimitValue(values[1]), LimitValue(values[2])};
     }
@@ -229,16 +228,11 @@ class Client::Impl {
   void Close() {
     if (closed_.exchange(true)) return;
     if (sessionOpen_ && channel_->connected()) {
-      CloseSessionRequest request;
-      request.header.authenticationToken = authenticationToken_;
-      request.header.timestamp = DateTimeNow();
-      request.header.requestHandle = ++requestHandle_;
-      auto done = std::make_shared<std::promise<void>>();
-      channel_->Send(
-          EncodeMessage(request),
-          Clock::now() + std::min(options_.requestTimeout, std::chrono::milliseconds(2000)),
-          "CloseSession", [done](Reply) { done->set_value(); });
-      done->get_future().wait();
+      // Closing must not hang on a server that stopped answering.
+      Call<CloseSessionResponse>(
+          CloseSessionRequest{}, "CloseSession", [](CloseSessionResponse&) { return true; },
+          std::min(options_.requestTimeout, kCloseTimeout))
+          .wait();
     }
     channel_->Close();
   }
