@@ -175,7 +175,8 @@ servers:
   the installed share/opc-item-browser/servers, then, for a program run from its build
   folder, the source tree's data/servers. A user's file shadows a shipped one.
   Generated: Sim.Gen.<depth>.<fanout>.<items>[.<systemPercent>] (<items> in each deepest
-  folder) and Sim.GenFlat.<items>[.<systemPercent>]. --list-servers shows what is found.
+  folder) and Sim.GenFlat.<items>[.<systemPercent>]. An OPC UA server is named by its
+  endpoint, opc.tcp://HOST:PORT[/PATH]. --list-servers shows what is found.
 )";
 }
 

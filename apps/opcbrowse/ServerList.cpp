@@ -23,7 +23,9 @@ std::string ServerListText() {
   out +=
       "Generated namespaces:\n"
       "  Sim.Gen.<depth>.<fanout>.<items>[.<systemPercent>]   <items> in each deepest folder\n"
-      "  Sim.GenFlat.<items>[.<systemPercent>]                 <items> at the top level\n";
+      "  Sim.GenFlat.<items>[.<systemPercent>]                 <items> at the top level\n"
+      "OPC UA servers:\n"
+      "  opc.tcp://HOST:PORT[/PATH], or a namespace file of the kind \"opcua\"\n";
   return out;
 }
 

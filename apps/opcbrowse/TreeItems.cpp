@@ -1,6 +1,8 @@
 // This file implements what the hosts read from the control's tree.
 #include "opcbrowse/TreeItems.h"
 
+#include "platform/AsciiCase.h"
+
 namespace opcbrowse {
 
 char16_t StateOf(const widgets::Node& node) {
@@ -10,23 +12,12 @@ char16_t StateOf(const widgets::Node& node) {
   return last == u'0' || last == u'1' || last == u'2' ? last : 0;
 }
 
-namespace {
-
-// The image list's folder keys begin with "imgOrdner"; keys compare without regard to case.
-bool IsFolderKey(std::u16string_view key) {
-  constexpr std::u16string_view kFolder = u"imgordner";
-  if (key.size() < kFolder.size()) return false;
-  for (size_t i = 0; i < kFolder.size(); ++i) {
-    char16_t c = key[i];
-    if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != kFolder[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const CItemInfo* ItemOf(const widgets::Node& node) {
-  if (node.children() != 0 || IsFolderKey(node.imageKey())) return nullptr;
+  // The image list's folder keys begin with "imgOrdner".
+  if (node.children() != 0 ||
+      platform::AsciiStartsWithIgnoringCase(node.imageKey(), u"imgOrdner")) {
+    return nullptr;
+  }
   return dynamic_cast<const CItemInfo*>(node.tagObject());
 }
 

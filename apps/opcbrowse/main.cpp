@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CursesTerminal.h"
-#include "automation/SimulationServer.h"
+#include "automation/UaServer.h"
 #include "opcbrowse/Options.h"
 #include "opcbrowse/Script.h"
 #include "opcbrowse/ServerList.h"
@@ -19,30 +19,28 @@ namespace {
 
 using namespace opcbrowse;
 
-int RunScriptFile(const std::string& file) {
-  if (file == "-") {
-    return RunScript(std::cin, "-", std::cout, std::cerr, automation::SimulationServerFactory());
-  }
+int RunScriptFile(const std::string& file, automation::ServerFactory servers) {
+  if (file == "-") return RunScript(std::cin, "-", std::cout, std::cerr, std::move(servers));
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "opcbrowse: cannot read the script " << file << "\n";
     return exitStatus::kFileFailed;
   }
-  return RunScript(in, file, std::cout, std::cerr, automation::SimulationServerFactory());
+  return RunScript(in, file, std::cout, std::cerr, std::move(servers));
 }
 
 std::string Description(const platform::ComError& e) {
   return "opcbrowse: " + platform::ToUtf8(e.description()) + "\n";
 }
 
-int Browse(Options options) {
+int Browse(Options options, automation::ServerFactory servers) {
   // Without --lang and without a settings file the texts follow the user's locale.
   bool settingsFile =
       !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
   if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
   std::unique_ptr<Session> session;
   try {
-    session = std::make_unique<Session>(options, automation::SimulationServerFactory());
+    session = std::make_unique<Session>(options, std::move(servers));
   } catch (const platform::ComError& e) {
     std::cerr << Description(e);
     return exitStatus::kFileFailed;
@@ -84,6 +82,8 @@ int main(int argc, char** argv) {
     std::cout << ServerListText();
     return exitStatus::kDone;
   }
-  if (options.runScript) return RunScriptFile(options.script);
-  return Browse(std::move(options));
+  // OPC UA servers by their endpoint or catalog entry, every other ProgID a simulation server.
+  automation::ServerFactory servers = automation::DefaultServerFactory();
+  if (options.runScript) return RunScriptFile(options.script, std::move(servers));
+  return Browse(std::move(options), std::move(servers));
 }

@@ -67,4 +67,33 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST(OptionsTest, TheProgramsOwnQuestionsAndAUsageOfEveryKeyAndStatus) {
+  EXPECT_TRUE(ParseOptions({"--version"}).version);
+  EXPECT_TRUE(ParseOptions({"--list-servers"}).listServers);
+  std::string usage = opcbrowse::UsageText();
+  for (const char* part : {"Space, click on [ ]",
+                           "Up Down Home End",
+                           "Left Right",
+                           "+ - *",
+                           "Enter",
+                           "/ or Ctrl-F",
+                           "n, F3 / N, Shift-F3",
+                           "  a  ",
+                           "F1 or ?",
+                           "F2  ",
+                           "F5  ",
+                           "F10, q, Esc",
+                           "Ctrl-C",
+                           "  0    done",
+                           "  1    a file",
+                           "  2    a bad command line",
+                           "  3    the last browse",
+                           "  4    no terminal",
+                           "  130  Ctrl-C",
+                           "$OIB_SERVER_DIR",
+                           "Sim.Gen.<depth>"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
 }  // namespace

@@ -248,6 +248,21 @@ TEST_F(HostCommandsTest, TheCountsAreTheControlsSetsAfterEveryToggle) {
   }
 }
 
+TEST_F(HostCommandsTest, TheHighlightedRowStaysInViewWhenTheTerminalShrinks) {
+  widgets::TreeView& t = control.tvw();
+  t.setSelectedItem(t.item(1));
+  t.keyDown(widgets::Key::Multiply);  // every folder open: 12 rows
+  t.keyDown(widgets::Key::End);
+  for (int rows : {12, 8, 6, 3}) {
+    terminal.resize(60, rows);
+    host.handle(Input::Resize());
+    int32_t row = t.rowOf(t.selectedItem());
+    EXPECT_GE(row, t.topRow()) << rows;
+    EXPECT_LT(row, t.topRow() + t.visibleRowCount()) << rows;
+    EXPECT_NE(Screen().find("Plant Name"), std::string::npos) << rows << "\n" << Screen();
+  }
+}
+
 TEST_F(TerminalHostTest, CtrlCLeavesFromInsideABoxAWaitAndPendingMessages) {
   terminal.inputs = {Input::Char(3)};
   EXPECT_THROW(host.messageBox(u"Again?", MsgButtons::YesNo, u"T"), opcbrowse::SessionAborted);

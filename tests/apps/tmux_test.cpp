@@ -55,6 +55,13 @@ class Tmux {
     Run("send-keys -t t -l " + Quote("\x1b[M " + at));
     Run("send-keys -t t -l " + Quote("\x1b[M#" + at));
   }
+  // The same click as an extended (SGR) report, ESC [ < button ; column ; row M (press) / m
+  // (release), from 1: what terminals send in any width once asked.
+  void clickSgr(int col, int row) {
+    std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+    Run("send-keys -t t -l " + Quote("\x1b[<0;" + at + "M"));
+    Run("send-keys -t t -l " + Quote("\x1b[<0;" + at + "m"));
+  }
   std::string capture() {
     std::string out;
     std::string command =
@@ -282,6 +289,18 @@ TEST_F(TmuxTest, ACLocaleDrawsInAsciiAndInEnglish) {
   EXPECT_NE(tmux.screen.find("F10/q: quit"), std::string::npos) << tmux.screen;
   tmux.keys("q");
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+}
+
+TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Flat.1 --lang en");
+  ASSERT_TRUE(tmux.waitFor("[ ] R8  FIC101.SP")) << tmux.screen;
+  auto [col, row] = tmux.find("[ ] R8  FIC101.SP");
+  tmux.clickSgr(col + 1, row);
+  ASSERT_TRUE(tmux.waitFor("[x] R8  FIC101.SP")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\n1 selected  1 to add"), std::string::npos) << tmux.screen;
+  tmux.keys("C-c");
+  ASSERT_TRUE(tmux.waitFor("[exit 130]")) << tmux.screen;
 }
 
 // A terminal that cannot show the browser gets a clear message, not a broken screen.
