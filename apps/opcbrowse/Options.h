@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/OPCItemBrowser.h"
 #include "resources/Language.h"
 
 namespace opcbrowse {
@@ -38,6 +39,12 @@ struct Options {
 // Reads the arguments after the program's name. A bad command line is failure 5 whose
 // description says what is wrong.
 Options ParseOptions(const std::vector<std::string>& args);
+
+// Sets the properties the options name (ProgID, computer, Sorted, ShowSystemItems,
+// SystemItemInitString, ReplaceItemName, CompareField, TypeAccessNumeric, Separator), and
+// DataStruct empty so that every attribute is asked of the server; hosts call it after the
+// settings were read.
+void ApplyOptions(OPCItemBrowser& control, const Options& options);
 
 // The usage text: the options, the keys, the exit statuses and where servers are found.
 std::string UsageText();

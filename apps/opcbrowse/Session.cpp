@@ -60,16 +60,7 @@ void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* set
   } else {
     c.InitProperties();
   }
-  if (o.progID) c.put_OPCServerProgID(*o.progID);
-  if (o.computer) c.put_ComputerName(*o.computer);
-  if (o.sorted) c.put_Sorted(VARIANT_TRUE);
-  if (o.showSystem) c.put_ShowSystemItems(VARIANT_TRUE);
-  if (o.systemPrefix) c.put_SystemItemInitString(*o.systemPrefix);
-  if (o.replaceNames) c.put_ReplaceItemName(VARIANT_TRUE);
-  if (o.compare) c.put_CompareField(*o.compare);
-  if (o.numeric) c.put_TypeAccessNumeric(VARIANT_TRUE);
-  if (o.separator) c.put_Separator(*o.separator);
-  c.put_DataStruct(Variant());  // every attribute is asked of the server
+  ApplyOptions(c, o);
   c.put_Data(data);
 }
 
