@@ -32,20 +32,6 @@ namespace {
 QString Qt16(const std::u16string& text) { return QString::fromStdU16String(text); }
 QString QtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-// The options' properties, set after the settings were read, as the terminal browser sets them.
-void ApplyOptions(OPCItemBrowser& c, const opcbrowse::Options& o) {
-  if (o.progID) c.put_OPCServerProgID(*o.progID);
-  if (o.computer) c.put_ComputerName(*o.computer);
-  if (o.sorted) c.put_Sorted(VARIANT_TRUE);
-  if (o.showSystem) c.put_ShowSystemItems(VARIANT_TRUE);
-  if (o.systemPrefix) c.put_SystemItemInitString(*o.systemPrefix);
-  if (o.replaceNames) c.put_ReplaceItemName(VARIANT_TRUE);
-  if (o.compare) c.put_CompareField(*o.compare);
-  if (o.numeric) c.put_TypeAccessNumeric(VARIANT_TRUE);
-  if (o.separator) c.put_Separator(*o.separator);
-  c.put_DataStruct(Variant());  // every attribute is asked of the server
-}
-
 }  // namespace
 
 MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory servers)
@@ -92,7 +78,7 @@ MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory ser
   } else {
     control_->InitProperties();
   }
-  ApplyOptions(*control_, options_);
+  opcbrowse::ApplyOptions(*control_, options_);
   control_->put_Data(data_);
   view_->attach(control_.get());
   view_->setFocus();

@@ -43,6 +43,25 @@ TEST_F(WindowTest, SavingWritesTheChangeSetFile) {
   EXPECT_NE(csv.find("DataSelected,Plant Name,Plant Name,VT_BSTR,R,0,\n"), std::string::npos);
 }
 
+TEST_F(WindowTest, OpeningAHostItemTableBrowsesWithItsItems) {
+  Open();
+  QFile items(File("items.json"));
+  ASSERT_TRUE(items.open(QIODevice::WriteOnly));
+  items.write(R"([{"ItemID": "Shift", "Name": "Shift", "DataType": "VT_I2"}])");
+  items.close();
+  ASSERT_TRUE(window->openItems(File("items.json").toStdString()));
+  EXPECT_EQ(StateOf(Node({u"Shift"})), u'1');
+  EXPECT_EQ(StateOf(Node({u"Plant Name"})), u'0');
+
+  BoxAnswerer answerer;
+  EXPECT_FALSE(window->openItems(File("missing.csv").toStdString()));
+  ASSERT_EQ(answerer.shown.size(), 1u);
+  EXPECT_TRUE(answerer.shown[0].text.startsWith(QStringLiteral("53   ")))
+      << answerer.shown[0].text.toStdString();
+  EXPECT_NE(answerer.shown[0].text.indexOf(File("missing.csv")), -1);
+  EXPECT_EQ(StateOf(Node({u"Shift"})), u'1');  // the tree stays as it was
+}
+
 TEST_F(WindowTest, BrowseAgainKeepsTheTicks) {
   Open();
   widgets::Node count = Node({u"Area 1", u"Unit.A", u"Batch Count"});
