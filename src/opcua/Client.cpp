@@ -3,7 +3,9 @@
 #include "opcua/Client.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "opcua/Failure.h"
 #include "opcua/SecureChannel.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kUaNamespace = "http://opcfoundation.org/UA/";
 constexpr std::chrono::milliseconds kCloseTimeout{2000};
+constexpr std::chrono::milliseconds kShortestKeepAlive{100};
 
 std::string SecurityModeName(MessageSecurityMode mode) {
   switch (mode) {
@@ -102,6 +105,7 @@ class Client::Impl {
  public:
   Impl(std::string url, const ClientOptions& options)
       : url_(std::move(url)), options_(options), channel_(SecureChannel::Open(url_, options)) {}
+  ~Impl() { Close(); }
 
   // Sends a request and hands its answer, decoded and checked, to `extract` on the reader
   // thread; the future holds what extract returns or the failure.
@@ -115,6 +119,7 @@ class Client::Impl {
     request.header.timestamp = DateTimeNow();
     request.header.requestHandle = ++requestHandle_;
     request.header.timeoutHint = static_cast<uint32_t>(timeout.count());
+    lastRequest_ = Clock::now();
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> result = promise->get_future();
     channel_->Send(EncodeMessage(request), Clock::now() + timeout, what,
@@ -164,6 +169,9 @@ class Client::Impl {
     const auto session = CallBlocking<CreateSessionResponse>(create, "CreateSession");
     authenticationToken_ = session.authenticationToken;
     sessionOpen_ = true;
+    const auto third =
+        std::chrono::milliseconds(static_cast<int64_t>(session.revisedSessionTimeout / 3));
+    keepAliveInterval_ = std::max(third, kShortestKeepAlive);
 
     ActivateSessionRequest activate;
     activate.userIdentityToken =
@@ -225,8 +233,32 @@ class Client::Impl {
     return *limits_;
   }
 
+  // Keeps an idle session from timing out on the server: after a third of the session timeout
+  // without requests, it reads the server state.
+  void StartKeepAlive() {
+    keepAlive_ = std::thread([this] {
+      std::unique_lock lock(keepAliveMutex_);
+      while (
+          !keepAliveWake_.wait_for(lock, keepAliveInterval_, [this] { return closed_.load(); })) {
+        if (Clock::now() - lastRequest_.load() < keepAliveInterval_) continue;
+        lock.unlock();
+        try {
+          ReadOne(NodeId(0, ids::kServerStatusState), attr::kValue);
+        } catch (const platform::ComError&) {
+          // The channel keeps the failure; the next request reports it.
+        }
+        lock.lock();
+      }
+    });
+  }
+
   void Close() {
     if (closed_.exchange(true)) return;
+    {
+      std::lock_guard lock(keepAliveMutex_);
+      keepAliveWake_.notify_all();
+    }
+    if (keepAlive_.joinable()) keepAlive_.join();
     if (sessionOpen_ && channel_->connected()) {
       // Closing must not hang on a server that stopped answering.
       Call<CloseSessionResponse>(
@@ -245,6 +277,11 @@ class Client::Impl {
   std::atomic<uint32_t> requestHandle_{0};
   bool sessionOpen_ = false;
   std::atomic<bool> closed_{false};
+  std::atomic<Clock::time_point> lastRequest_{Clock::now()};
+  std::chrono::milliseconds keepAliveInterval_{kShortestKeepAlive};
+  std::mutex keepAliveMutex_;
+  std::condition_variable keepAliveWake_;
+  std::thread keepAlive_;
   std::vector<std::string> namespaceArray_;
   std::mutex limitsMutex_;
   std::optional<OperationLimits> limits_;
@@ -259,6 +296,7 @@ std::unique_ptr<Client> Client::Connect(const std::string& endpointUrl,
   auto impl = std::make_unique<Impl>(endpointUrl, options);
   try {
     impl->OpenSession();
+    impl->StartKeepAlive();
   } catch (...) {
     impl->Close();
     throw;

@@ -180,6 +180,7 @@ struct FakeServer {
 
   TransportLimits acknowledge{65536, 65536, 0, 0};
   uint32_t revisedLifetime = 600000;
+  double revisedSessionTimeout = 600000;
   std::vector<EndpointDescription> endpoints = {
       Endpoint(std::string(kSecurityPolicyNone), MessageSecurityMode::None,
                {UserTokenType::UserName, UserTokenType::Anonymous})};
@@ -229,6 +230,7 @@ struct FakeServer {
         CreateSessionResponse response;
         response.sessionId = NodeId(1, uint32_t{77});
         response.authenticationToken = NodeId(1, std::string("token"));
+        response.revisedSessionTimeout = revisedSessionTimeout;
         c.Answer(r, EncodeMessage(response));
         return true;
       }

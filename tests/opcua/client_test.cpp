@@ -335,5 +335,24 @@ TEST(ClientChannel, RenewsItsTokenBeforeTheLifetimeRunsOut) {
   EXPECT_GE(server.lastTokenId, 2u);
 }
 
+TEST(ClientSession, AnIdleSessionIsKeptAlive) {
+  FakeServer server;
+  server.revisedSessionTimeout = 600;
+  std::atomic<int> stateReads{0};
+  server.onService = [&](PeerConnection& c, const FakeServer::Request& r) {
+    if (MessageTypeId(r.body) == ReadRequest::kTypeId &&
+        DecodeMessage<ReadRequest>(r.body).nodesToRead.at(0).nodeId ==
+            NodeId(0, ids::kServerStatusState)) {
+      ++stateReads;
+    }
+    return FakeServer::AnswerServices(c, r);
+  };
+  FakePeer peer([&](PeerConnection& c) { server.Serve(c); });
+  auto client = Client::Connect(peer.endpoint(), Quick());
+  for (int i = 0; i < 200 && stateReads == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+  EXPECT_GE(stateReads, 1);
+  client->Close();
+}
+
 }  // namespace
 }  // namespace opcua
