@@ -40,58 +40,59 @@ void ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-std::filesystem::path BenchFile(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("oib_bench_" + std::to_string(getpid()) + "_" + name);
+// The file of that name, written by `write` the first time it is asked for.
+std::filesystem::path BenchFile(const std::string& name,
+                                const std::function<void(std::ostream&)>& write) {
+  auto file = std::filesystem::temp_directory_path() /
+              ("oib_bench_" + std::to_string(getpid()) + "_" + name);
+  if (!std::filesystem::exists(file)) {
+    std::ofstream out(file);
+    write(out);
+  }
+  return file;
 }
 
 std::string ItemID(int i) {
   return "Area 1.Unit " + std::to_string(i / kPerBranch) + ".Tank" + std::to_string(i);
 }
 
-// The files, written once; `broken` spoils the last item.
+// The files; `broken` spoils the last item.
 std::filesystem::path CsvTable(bool broken) {
-  auto file = BenchFile(broken ? "broken.csv" : "good.csv");
-  if (std::filesystem::exists(file)) return file;
-  std::ofstream out(file);
-  out << "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n";
-  for (int i = 0; i < kItems; ++i) {
-    out << ItemID(i) << ",Tank" << i << ",VT_R8,R,0,PLC1" << (broken && i == kItems - 1 ? ",x" : "")
-        << "\n";
-  }
-  return file;
+  return BenchFile(broken ? "broken.csv" : "good.csv", [&](std::ostream& out) {
+    out << "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n";
+    for (int i = 0; i < kItems; ++i) {
+      out << ItemID(i) << ",Tank" << i << ",VT_R8,R,0,PLC1"
+          << (broken && i == kItems - 1 ? ",x" : "") << "\n";
+    }
+  });
 }
 
 std::filesystem::path JsonTable(bool broken) {
-  auto file = BenchFile(broken ? "broken.json" : "good.json");
-  if (std::filesystem::exists(file)) return file;
-  std::ofstream out(file);
-  out << "[";
-  for (int i = 0; i < kItems; ++i) {
-    out << (i ? ",\n" : "") << R"({"ItemID": ")" << ItemID(i) << R"(", "Name": "Tank)" << i
-        << R"(", "DataType": "VT_R8", "AccessRights": "R", "FieldSize": 0, ")"
-        << (broken && i == kItems - 1 ? "Path" : "AccessPath") << R"(": "PLC1"})";
-  }
-  out << "]\n";
-  return file;
+  return BenchFile(broken ? "broken.json" : "good.json", [&](std::ostream& out) {
+    out << "[";
+    for (int i = 0; i < kItems; ++i) {
+      out << (i ? ",\n" : "") << R"({"ItemID": ")" << ItemID(i) << R"(", "Name": "Tank)" << i
+          << R"(", "DataType": "VT_R8", "AccessRights": "R", "FieldSize": 0, ")"
+          << (broken && i == kItems - 1 ? "Path" : "AccessPath") << R"(": "PLC1"})";
+    }
+    out << "]\n";
+  });
 }
 
 std::filesystem::path NamespaceFile(bool broken) {
-  auto file = BenchFile(broken ? "broken-ns.json" : "good-ns.json");
-  if (std::filesystem::exists(file)) return file;
-  std::ofstream out(file);
-  out << R"({"organization": "hierarchical", "branches": [)";
-  for (int b = 0; b < kItems / kPerBranch; ++b) {
-    out << (b ? ",\n" : "") << R"({"name": "Unit )" << b << R"(", "leaves": [)";
-    for (int i = 0; i < kPerBranch; ++i) {
-      bool last = broken && b == kItems / kPerBranch - 1 && i == kPerBranch - 1;
-      out << (i ? ", " : "") << R"({"name": "Tank)" << b * kPerBranch + i << R"(", "type": )"
-          << (last ? "\"x\"" : "5") << R"(, "rights": 3, "value": 1.5})";
+  return BenchFile(broken ? "broken-ns.json" : "good-ns.json", [&](std::ostream& out) {
+    out << R"({"organization": "hierarchical", "branches": [)";
+    for (int b = 0; b < kItems / kPerBranch; ++b) {
+      out << (b ? ",\n" : "") << R"({"name": "Unit )" << b << R"(", "leaves": [)";
+      for (int i = 0; i < kPerBranch; ++i) {
+        bool last = broken && b == kItems / kPerBranch - 1 && i == kPerBranch - 1;
+        out << (i ? ", " : "") << R"({"name": "Tank)" << b * kPerBranch + i << R"(", "type": )"
+            << (last ? "\"x\"" : "5") << R"(, "rights": 3, "value": 1.5})";
+      }
+      out << "]}";
     }
-    out << "]}";
-  }
-  out << "]}\n";
-  return file;
+    out << "]}\n";
+  });
 }
 
 // Reads the file, keeping what it builds until the memory is measured; a failure builds nothing.
