@@ -296,24 +296,27 @@ void UaAddressSpace::resolveTypes() {
 
 void UaAddressSpace::run() {
   std::deque<Request> flight;
+  // A request that could not be sent: the requests in flight tell why first.
+  std::optional<ComError> sendFailure;
   std::unique_lock lock(mutex_);
   while (!stopping_ && !failure_) {
-    while (flight.size() < limits_.requestsInFlight) {
+    while (!sendFailure && flight.size() < limits_.requestsInFlight) {
       std::optional<Request> request = nextRequest();
       if (!request) break;
       lock.unlock();
       try {
         send(*request);
       } catch (const ComError& e) {
-        lock.lock();
-        fail(e);
-        break;
+        sendFailure = e;
       }
       lock.lock();
-      flight.push_back(std::move(*request));
+      if (!sendFailure) flight.push_back(std::move(*request));
     }
-    if (failure_) break;
     if (flight.empty()) {
+      if (sendFailure) {
+        fail(*sendFailure);
+        break;
+      }
       changed_.notify_all();
       changed_.wait(lock, [&] { return stopping_ || hasWork(); });
       continue;

@@ -50,9 +50,10 @@ class RefusingPort {
 
 class UaFailureTest : public ::testing::Test {
  protected:
-  std::shared_ptr<automation::OPCServer> NewServer() {
+  // timeout: short for the peers that never answer, long where a busy machine must not decide.
+  std::shared_ptr<automation::OPCServer> NewServer(std::chrono::milliseconds timeout = 10s) {
     opcua::ClientOptions options;
-    options.connectTimeout = options.requestTimeout = 300ms;
+    options.connectTimeout = options.requestTimeout = timeout;
     return automation::UaServerFactory(catalog, options)();
   }
 
@@ -67,8 +68,9 @@ class UaFailureTest : public ::testing::Test {
   }
 
   std::string ConnectFailure(const std::string& progID,
-                             std::optional<std::u16string> node = std::nullopt) {
-    return FailureOf([&] { NewServer()->connect(FromUtf8(progID), node); });
+                             std::optional<std::u16string> node = std::nullopt,
+                             std::chrono::milliseconds timeout = 10s) {
+    return FailureOf([&] { NewServer(timeout)->connect(FromUtf8(progID), node); });
   }
 
   uapeer::UaCatalog servers;
@@ -83,7 +85,7 @@ TEST_F(UaFailureTest, ConnectFailuresNameTheEndpointAndTheReason) {
   const std::string n = std::to_string(kUnavailable) + " ";
   EXPECT_EQ(ConnectFailure(refusing.endpoint()),
             n + refusing.endpoint() + ": the connection was refused (nothing listens there)");
-  EXPECT_EQ(ConnectFailure(silent.endpoint()),
+  EXPECT_EQ(ConnectFailure(silent.endpoint(), std::nullopt, 300ms),
             n + silent.endpoint() + ": no answer to Hello within 300 ms (is it an OPC UA server?)");
   EXPECT_EQ(ConnectFailure(garbage.endpoint()),
             n + garbage.endpoint() +
