@@ -116,14 +116,10 @@ void MainWindow::createActions() {
     findField_->setFocus();
     findField_->selectAll();
   });
-  findNext_ = add(editMenu_, QKeySequence::FindNext, [this] {
-    finder_.next(control_->tvw());
-    refresh();
-  });
-  findPrevious_ = add(editMenu_, QKeySequence::FindPrevious, [this] {
-    finder_.previous(control_->tvw());
-    refresh();
-  });
+  findNext_ = add(editMenu_, QKeySequence::FindNext,
+                  [this] { guarded([this] { finder_.next(control_->tvw()); }); });
+  findPrevious_ = add(editMenu_, QKeySequence::FindPrevious,
+                      [this] { guarded([this] { finder_.previous(control_->tvw()); }); });
   open_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   browse_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -149,10 +145,8 @@ void MainWindow::createFindBar() {
   button(findPrevious_);
   button(findNext_);
   tickMatches_ = new QAction(this);
-  connect(tickMatches_, &QAction::triggered, this, [this] {
-    finder_.tickAll(control_->tvw());
-    refresh();
-  });
+  connect(tickMatches_, &QAction::triggered, this,
+          [this] { guarded([this] { finder_.tickAll(control_->tvw()); }); });
   button(tickMatches_);
   closeFind_ = new QAction(this);
   closeFind_->setShortcut(Qt::Key_Escape);
@@ -249,6 +243,16 @@ void MainWindow::refresh() {
   view_->update();
 }
 
+template <typename Action>
+void MainWindow::guarded(Action&& action) {
+  try {
+    action();
+  } catch (const ComError& e) {
+    showFailure(e.number(), Qt16(e.description()));
+  }
+  refresh();
+}
+
 void MainWindow::warnOf(const ComError& e) {
   QMessageBox::warning(this, texts_.failureTitle,
                        QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
@@ -308,9 +312,10 @@ void MainWindow::browse(bool keepTicks) {
 }
 
 void MainWindow::search() {
-  finder_.search(control_->tvw(), findField_->text().toStdU16String());
-  finder_.show(control_->tvw());
-  refresh();
+  guarded([this] {
+    finder_.search(control_->tvw(), findField_->text().toStdU16String());
+    finder_.show(control_->tvw());
+  });
 }
 
 bool MainWindow::openItems(const std::filesystem::path& file) {

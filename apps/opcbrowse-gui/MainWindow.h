@@ -78,6 +78,10 @@ class MainWindow : public QMainWindow {
   // In the status bar (an event of the control's that failed), or as a dialog (a file).
   void showFailure(int32_t number, const QString& description);
   void warnOf(const platform::ComError& e);
+  // Runs a command on the tree; its failure is shown, not thrown into the event loop. Then the
+  // window follows the tree.
+  template <typename Action>
+  void guarded(Action&& action);
   void showTopLevel();
   void search();
   void saveChangesInteractively(bool askForFile);
