@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -61,8 +60,18 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, ec) || !in) {
     throw FileFailure(err::kFileAccess, u"Path/File access error", file);
   }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // One buffer of the file's size, not one grown by doubling: a big file costs its size once.
+  uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) throw FileFailure(err::kFileAccess, u"Path/File access error", file, ec.message());
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond what a string can hold
+    throw FileFailure(err::kOutOfMemory, u"Out of memory", file);
+  }
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw FileFailure(err::kFileAccess, u"Path/File access error", file);
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
 }
 
