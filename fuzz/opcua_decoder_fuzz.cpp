@@ -1,7 +1,7 @@
 // This file implements a fuzz target for the OPC UA decoder: arbitrary bytes as a received
 // chunk stream (framing, secure headers, reassembly, the answers inside) and as the fields of
-// each message type. No input may crash; a message that decodes must encode and decode back to
-// the same bytes' meaning.
+// each message type, and as the text of a NodeId and of an endpoint URL. No input may crash; what
+// decodes or parses must come back the same through its encoding or text form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "opcua/BinaryWriter.h"
 #include "opcua/Chunks.h"
+#include "opcua/EndpointUrl.h"
 #include "opcua/Messages.h"
 #include "opcua/SecurityPolicy.h"
 #include "opcua/Transport.h"
@@ -83,6 +84,19 @@ void DecodeStream(std::string_view bytes) {
   });
 }
 
+// Item IDs come from the host's files and users: their text form must parse safely too.
+void ParseTexts(std::string_view text) {
+  Try([&] {
+    const ExpandedNodeId id = ParseExpandedNodeId(text);
+    if (ParseExpandedNodeId(ToString(id)) != id) std::abort();
+  });
+  Try([&] {
+    const EndpointUrl url = ParseEndpointUrl(text);
+    const EndpointUrl again = ParseEndpointUrl(url.ToString());
+    if (again.host != url.host || again.port != url.port || again.path != url.path) std::abort();
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodeStream(bytes);
   DecodeAnswer(bytes);
   DecodeFieldsOfEach(bytes);
+  ParseTexts(bytes);
   return 0;
 }
