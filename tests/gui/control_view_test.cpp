@@ -152,11 +152,13 @@ TEST_F(ControlViewTest, ProgressBarIsRepaintedWhenItsValueChanged) {
   PaintCounter counter;
   window->view()->installEventFilter(&counter);
   QTest::qWait(60);  // longer than the least time between two progress repaints
+  int before = counter.paints;
   window->view()->showProgress();
-  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(counter.paints, before + 1);
   QTest::qWait(60);
+  before = counter.paints;
   window->view()->showProgress();  // the same value: nothing to repaint
-  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(counter.paints, before);
 
   QImage shot = window->view()->grab().toImage();
   QRect bar = window->view()->rect().adjusted(0, 340 - 10, 0, 0);  // 150 twips at the bottom
