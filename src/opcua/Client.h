@@ -38,7 +38,7 @@ struct ClientOptions {
 // the timeout, closed, bytes that do not decode); the UA StatusCode (as int32_t) when the
 // server refused a service; BadSecurityPolicyRejected when the server offers no endpoint the
 // client can use (the description lists what it offers). Thread-safe; several requests may be
-// in flight at once.
+// in flight at once. An idle session is kept alive with a read of the server state.
 class Client {
  public:
   // Connect, GetEndpoints, choose the endpoint with SecurityPolicy None, mode None and an

@@ -127,6 +127,26 @@ TEST(Encoding, NodeIdsTakeTheirShortestFormAndComeBack) {
   EXPECT_EQ(Hex(w.bytes()), "c0 05 01 00 00 00 75 01 00 00 00");
 }
 
+// Layouts where the order of the fields differs from the order of their mask bits.
+TEST(Encoding, DataValueAndDiagnosticInfoKeepTheirFieldOrder) {
+  const DataValue value{true, Scalar1(BuiltinType::Byte, uint8_t{9}), 0x80000000u, 1, 2, 3, 4};
+  BinaryWriter w;
+  w.WriteDataValue(value);
+  EXPECT_EQ(Hex(w.bytes()),
+            "3f 03 09 00 00 00 80 01 00 00 00 00 00 00 00 02 00 03 00 00 00 00 00 00 00 04 00");
+  BinaryReader r(w.bytes());
+  EXPECT_EQ(r.ReadDataValue(), value);
+
+  DiagnosticInfo info;
+  info.localizedText = 1;
+  info.locale = 2;
+  BinaryWriter d;
+  d.WriteDiagnosticInfo(info);
+  EXPECT_EQ(Hex(d.bytes()), "0c 02 00 00 00 01 00 00 00");
+  BinaryReader rd(d.bytes());
+  EXPECT_EQ(rd.ReadDiagnosticInfo(), info);
+}
+
 TEST(Encoding, EmptyStringsGoOutAsNullAndReadBackEmpty) {
   BinaryWriter w;
   w.WriteString("");
