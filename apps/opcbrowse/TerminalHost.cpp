@@ -51,7 +51,7 @@ void TerminalHost::raiseChange() {
 }
 
 Command TerminalHost::handle(const Input& input) {
-  if (input.kind == Input::Kind::Char && input.ch == kCtrlC) throw SessionAborted();
+  if (input.kind == Input::Kind::Char && input.ch == kCtrlC) leave();
   if (input.kind == Input::Kind::Resize) {
     fitControl();
     return Command::None;
@@ -215,7 +215,7 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   bool yesNo = d.buttons == MsgButtons::YesNo;
   if (input.kind == Input::Kind::Char) {
     char32_t c = input.ch;
-    if (c == kCtrlC) throw SessionAborted();
+    if (c == kCtrlC) leave();
     if (c == U' ') return d.focus;
     if (yesNo && (c == U'y' || c == U'Y' || c == U'j' || c == U'J')) return MsgResult::Yes;
     if (yesNo && (c == U'n' || c == U'N')) return MsgResult::No;
@@ -304,8 +304,15 @@ void TerminalHost::sleep(int milliseconds) {
   drainInput();
 }
 
+void TerminalHost::leave() {
+  aborted_ = true;
+  throw SessionAborted();
+}
+
 void TerminalHost::serverCalled() {
-  if (++serverCalls_ % kCallsPerClock != 0) return;
+  // Only inside Browse, and never again once the session is ending: the control may still call
+  // its server while it is destroyed, where nothing may be thrown.
+  if (!busy_ || aborted_ || ++serverCalls_ % kCallsPerClock != 0) return;
   auto now = std::chrono::steady_clock::now();
   if (now - lastDraw_ < kDrawInterval) return;
   lastDraw_ = now;

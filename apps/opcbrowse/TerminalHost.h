@@ -53,8 +53,9 @@ class TerminalHost : public platform::HostSite {
   void setBusy(bool busy) { busy_ = busy; }
   Command takeHeld() { return std::exchange(held_, Command::None); }
 
-  // Called on every call the control makes of the server: at most a few times a second, the
-  // screen is drawn (the progress bar moves) and the input is looked at (Ctrl-C leaves).
+  // Called on every call the control makes of the server: inside Browse, at most a few times a
+  // second, the screen is drawn (the progress bar moves) and the input is looked at (Ctrl-C
+  // leaves).
   void serverCalled();
 
   // A modal dialog until the user answers; once the input has ended, OK or No.
@@ -67,6 +68,8 @@ class TerminalHost : public platform::HostSite {
   void raiseChange() override;
 
  private:
+  // Ctrl-C: the session ends; SessionAborted is thrown.
+  [[noreturn]] void leave();
   Command key(HostKey key);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
@@ -87,6 +90,7 @@ class TerminalHost : public platform::HostSite {
   bool editingFind_ = false;
   int changes_ = 0;
   bool busy_ = false;
+  bool aborted_ = false;
   Command held_ = Command::None;
   std::optional<platform::MsgResult> pressedButton_;
   uint32_t serverCalls_ = 0;
