@@ -1,5 +1,7 @@
 // Tests of the control in its widget: the user's clicks, keys and wheel, and the twips.
 #include <QEvent>
+#include <QImage>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include "GuiFixture.h"
@@ -28,6 +30,43 @@ TEST_F(ControlViewTest, SizesTheControlInTwipsFromItsPixels) {
   EXPECT_EQ(window->control().ScaleHeight(), 340 * 15);
   EXPECT_EQ(tvw().height(), 340 * 15);
   EXPECT_EQ(tvw().visibleRowCount(), 340 * 15 / 240);
+}
+
+// The control painted as the view paints it, into an image of the given device pixel ratio.
+QImage Painted(const OPCItemBrowser& control, QSize size, qreal ratio) {
+  QImage image(size * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  gui::Pictures pictures(widgets::ImageList::Standard());
+  gui::PaintContext context{pictures, 15, gui::LabelFont(15)};
+  QPainter painter(&image);
+  gui::PaintControl(painter, control, context);
+  return image;
+}
+
+TEST_F(ControlViewTest, PicturesAreTheImageListsScaledByTheDevicePixelRatio) {
+  Open();
+  widgets::Node valve = Node({u"Area 1", u"Unit.A", u"Valve01"});
+  valve.ensureVisible();
+  const widgets::Row row = tvw().rows(tvw().rowOf(valve), 1).front();
+  QImage one = Painted(window->control(), QSize(420, 340), 1);
+  QImage two = Painted(window->control(), QSize(420, 340), 2);
+  int left = int(row.pictureLeft / 15), top = (tvw().rowOf(valve) - tvw().topRow()) * 16;
+  gui::Pictures pictures(widgets::ImageList::Standard());
+  const QImage* picture = pictures.find(row.picture);
+  ASSERT_NE(picture, nullptr);
+  int differing = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      QRgb expected = one.pixel(left + x, top + y);
+      if (qAlpha(picture->pixel(x, y)) == 255)
+        differing += expected != (picture->pixel(x, y) | 0xFF000000u);
+      for (int d = 0; d < 4; ++d) {
+        differing += two.pixel(2 * (left + x) + d % 2, 2 * (top + y) + d / 2) != expected;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ControlViewTest, ClickOnCheckBoxTicksTheBranchAndRaisesChangeOnceAfterARepaint) {
