@@ -219,16 +219,17 @@ class Client::Impl {
     return Read({id}).get().front();
   }
 
+  // One node per Read, all in flight at once: a server may allow fewer than three per Read.
   OperationLimits Limits() {
     std::lock_guard lock(limitsMutex_);
     if (!limits_) {
-      std::vector<ReadValueId> ids(3);
-      ids[0].nodeId = NodeId(0, ids::kMaxNodesPerBrowse);
-      ids[1].nodeId = NodeId(0, ids::kMaxNodesPerRead);
-      ids[2].nodeId = NodeId(0, ids::kMaxBrowseContinuationPoints);
-      const std::vector<DataValue> values = Read(std::move(ids)).get();
-      limits_ =
-          OperationLimits{LimitValue(values[0]), LimitValue(values[1]), LimitValue(values[2])};
+      const uint32_t nodes[] = {ids::kMaxNodesPerBrowse, ids::kMaxNodesPerRead,
+                                ids::kMaxBrowseContinuationPoints};
+      std::vector<std::future<std::vector<DataValue>>> reads;
+      for (uint32_t node : nodes) reads.push_back(Read({ReadValueId{NodeId(0, node)}}));
+      uint32_t values[3];
+      for (size_t i = 0; i < 3; ++i) values[i] = LimitValue(reads[i].get().front());
+      limits_ = OperationLimits{values[0], values[1], values[2]};
     }
     return *limits_;
   }

@@ -335,6 +335,23 @@ TEST(ClientChannel, RenewsItsTokenBeforeTheLifetimeRunsOut) {
   EXPECT_GE(server.lastTokenId, 2u);
 }
 
+TEST(ClientSession, LimitsAreReadEvenFromAServerThatAllowsOneNodePerRead) {
+  FakeServer server;
+  server.onService = [](PeerConnection& c, const FakeServer::Request& r) {
+    if (DecodeMessage<ReadRequest>(r.body).nodesToRead.size() > 1) {
+      ServiceFault fault;
+      fault.header.serviceResult = status::kBadTooManyOperations;
+      c.Answer(r, EncodeMessage(fault));
+      return true;
+    }
+    return FakeServer::AnswerServices(c, r);
+  };
+  FakePeer peer([&](PeerConnection& c) { server.Serve(c); });
+  auto client = Client::Connect(peer.endpoint(), Quick());
+  // The default answer to a Read is the attribute id, 13, as the value.
+  EXPECT_EQ(client->operationLimits(), (OperationLimits{13, 13, 13}));
+}
+
 TEST(ClientSession, AnIdleSessionIsKeptAlive) {
   FakeServer server;
   server.revisedSessionTimeout = 600;
