@@ -5,7 +5,6 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -115,21 +114,16 @@ struct Reference {
   double heapBytesPerItem = 0;
 };
 
-// The better of two fills, as the Browse benchmark reports the later of two runs.
+// One fill of the reference, timed and counted.
 Reference MeasureReference(int64_t itemsPerBranch) {
   const auto items = static_cast<double>(kBranches * itemsPerBranch);
-  Reference best{1e9, 0};
-  for (int run = 0; run < 2; ++run) {
-    auto tree = std::make_unique<PlainTree>();
-    const size_t heapBefore = HeapInUse();
-    const auto start = std::chrono::steady_clock::now();
-    FillPlainTree(*tree, itemsPerBranch);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best.secondsPerItem = std::min(best.secondsPerItem, took.count() / items);
-    best.heapBytesPerItem = static_cast<double>(HeapInUse() - heapBefore) / items;
-    benchmark::DoNotOptimize(tree->nodes.data());
-  }
-  return best;
+  auto tree = std::make_unique<PlainTree>();
+  const size_t heapBefore = HeapInUse();
+  const auto start = std::chrono::steady_clock::now();
+  FillPlainTree(*tree, itemsPerBranch);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  benchmark::DoNotOptimize(tree->nodes.data());
+  return {took.count() / items, static_cast<double>(HeapInUse() - heapBefore) / items};
 }
 
 // The counters that the reference and Browse share: items, time and heap bytes per item.
@@ -160,7 +154,7 @@ void BM_PlainFillReference(benchmark::State& state) {
 // ---- Browse ----
 
 // Arg: items per deepest branch; the namespace holds kBranches times as many. The reference is
-// measured in the same run, right before, and the ratios are to it.
+// filled right before each Browse, and the ratios are those of the last pair.
 void BM_BrowseGenerated(benchmark::State& state) {
   const int64_t itemsPerBranch = state.range(0);
   const int64_t items = kBranches * itemsPerBranch;
@@ -168,12 +162,14 @@ void BM_BrowseGenerated(benchmark::State& state) {
       platform::FromUtf8("Sim.Gen." + std::to_string(kDepth) + "." + std::to_string(kFanout) + "." +
                          std::to_string(itemsPerBranch));
   const automation::ServerFactory factory = automation::SimulationServerFactory();
-  Reference reference = MeasureReference(itemsPerBranch);
+  Reference reference;
   const int64_t rssBefore = PeakRss();
   double heapPerItem = 0;
   double secondsPerItem = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // Right before each Browse, so that both meet the machine in the same state.
+    reference = MeasureReference(itemsPerBranch);
     platform::RecordingHostSite site;
     auto control = std::make_unique<OPCItemBrowser>(site, factory);
     control->SetExtent(4800, 3600);

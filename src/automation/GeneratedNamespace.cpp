@@ -147,13 +147,14 @@ class Generated : public Namespace {
   std::optional<Handle> findItem(std::u16string_view id) const override {
     bool system = id.starts_with(kSystemPrefix);
     if (system) id.remove_prefix(kSystemPrefix.size());
+    // Level by level from the root, so that no level is worked out from a branch's number.
     Handle b = kRoot;
     for (uint32_t level = 0; level < depth_; ++level) {
       size_t dot = id.find(u'.');
       if (dot == std::u16string_view::npos) return std::nullopt;
-      auto child = findBranch(b, id.substr(0, dot));
-      if (!child) return std::nullopt;
-      b = *child;
+      auto k = NumberOf(id.substr(0, dot), u"Folder", fanout_);
+      if (!k) return std::nullopt;
+      b = branchAt(b, *k - 1);
       id.remove_prefix(dot + 1);
     }
     auto k = leafIndex(id);

@@ -94,6 +94,9 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   uint32_t selected = kNone;
   std::u16string separator = u"\\";
   int32_t lineStyle = 0;
+  // The picture key looked up last and its image list index (see ImageIndex).
+  std::u16string lastImageKey;
+  int32_t lastImageIndex = -1;
 
  private:
   using SortedSet = std::set<uint32_t, SiblingOrder>;

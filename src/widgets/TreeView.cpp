@@ -21,11 +21,15 @@ using platform::ComError;
 }
 [[noreturn]] void RaiseNotFound() { throw ComError(platform::err::kElementNotFound); }
 
-// The image list index of a key; "" is unset (-1); an unknown key fails.
-int32_t ImageIndex(const TreeStore& store, const std::u16string& key) {
+// The image list index of a key; "" is unset (-1); an unknown key fails. A list only grows, so
+// the key asked last keeps its index, and a run of nodes with the same picture looks it up once.
+int32_t ImageIndex(TreeStore& store, const std::u16string& key) {
   if (key.empty()) return -1;
+  if (key == store.lastImageKey) return store.lastImageIndex;
   int32_t index = store.images() == nullptr ? -1 : store.images()->indexOf(key);
   if (index < 0) RaiseNotFound();
+  store.lastImageKey = key;
+  store.lastImageIndex = index;
   return index;
 }
 
