@@ -31,13 +31,17 @@ void InitColours() {
   init_pair(5, COLOR_RED, -1);     // to remove
 }
 
-attr_t CursesAttr(uint8_t attr, bool colour) {
+attr_t CursesAttr(uint8_t attr) {
   attr_t out = A_NORMAL;
   if (attr & kReverse) out |= A_REVERSE;
   if (attr & kDim) out |= A_DIM;
   if (attr & kBold) out |= A_BOLD;
-  if (colour && (attr & kColourMask) != 0) out |= COLOR_PAIR((attr & kColourMask) >> 3);
   return out;
+}
+
+// The colour pair of a cell's colour (0: the terminal's own).
+short CursesPair(uint8_t attr, bool colour) {
+  return colour ? short((attr & kColourMask) >> 3) : short(0);
 }
 
 [[noreturn]] void Unusable(const std::string& why) {
@@ -168,7 +172,7 @@ void CursesTerminal::draw(const Grid& grid) {
       if (cell.ch == 0) continue;
       wchar_t text[2] = {static_cast<wchar_t>(cell.ch), 0};
       cchar_t cc;
-      setcchar(&cc, text, CursesAttr(cell.attr, colour_), 0, nullptr);
+      setcchar(&cc, text, CursesAttr(cell.attr), CursesPair(cell.attr, colour_), nullptr);
       mvadd_wch(r, c, &cc);
     }
   }

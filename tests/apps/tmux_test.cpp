@@ -62,10 +62,11 @@ class Tmux {
     Run("send-keys -t t -l " + Quote("\x1b[<0;" + at + "M"));
     Run("send-keys -t t -l " + Quote("\x1b[<0;" + at + "m"));
   }
-  std::string capture() {
+  // The pane's text; with escapes, with the escape sequences of its attributes and colours.
+  std::string capture(bool escapes = false) {
     std::string out;
-    std::string command =
-        "tmux -S " + Quote(socket_.string()) + " capture-pane -p -t t 2>/dev/null";
+    std::string command = "tmux -S " + Quote(socket_.string()) + " capture-pane -p " +
+                          (escapes ? "-e " : "") + "-t t 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     char buffer[4096];
@@ -301,6 +302,19 @@ TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
   EXPECT_NE(tmux.screen.find("\n1 selected  1 to add"), std::string::npos) << tmux.screen;
   tmux.keys("C-c");
   ASSERT_TRUE(tmux.waitFor("[exit 130]")) << tmux.screen;
+}
+
+// Folders are blue (SGR 34) unless NO_COLOR asks for no colours.
+TEST_F(TmuxTest, ColoursCarryMeaningUnlessNoColorIsSet) {
+  for (bool noColor : {false, true}) {
+    Tmux tmux(dir / "tmux.socket");
+    tmux.start("Sim.Flat.1 --lang en", noColor ? "NO_COLOR=1" : "");
+    ASSERT_TRUE(tmux.waitFor("[ ] R8  FIC101.SP")) << tmux.screen;
+    std::string shown = tmux.capture(true);
+    EXPECT_EQ(shown.find("\x1b[34m[ ]") != std::string::npos, !noColor) << shown;
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  }
 }
 
 // A terminal that cannot show the browser gets a clear message, not a broken screen.
