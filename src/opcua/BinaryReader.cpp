@@ -1,6 +1,7 @@
 // This file implements the bounds-checked decoding of the built-in types.
 #include "opcua/BinaryReader.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/ComError.h"
@@ -181,7 +182,8 @@ Variant BinaryReader::ReadVariant() {
     return v;
   }
   const size_t n = v.isArray ? ReadArrayLength() : 1;
-  v.values.reserve(n);
+  // Bounded: a length is only believed as far as the elements behind it decode.
+  v.values.reserve(std::min<size_t>(n, 1024));
   for (size_t i = 0; i < n; ++i) v.values.push_back(ReadScalar(v.type));
   if (mask & 0x40) {
     if (!v.isArray) Fail("a scalar Variant with array dimensions");

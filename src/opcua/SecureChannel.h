@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +51,9 @@ Response DecodeResponse(std::string_view endpoint, const std::string& what, cons
     }
   } catch (const platform::ComError& e) {
     throw AsConnectionError(endpoint, e);
+  } catch (const std::bad_alloc&) {
+    throw StatusError(endpoint, "the answer to " + what + " does not fit in memory",
+                      status::kBadOutOfMemory);
   }
   if (fault != status::kGood) throw StatusError(endpoint, what + " failed", fault);
   return response;
