@@ -114,6 +114,16 @@ void BM_SpaceOnFolderWithCounts(benchmark::State& state) {
   });
 }
 
+// The host's whole share of a tick of the root (every item's state read again), without the
+// control's own toggle.
+void BM_RecountAll(benchmark::State& state) {
+  MillionItems& m = Tree();
+  for (auto _ : state) {
+    m.counter.invalidate();
+    benchmark::DoNotOptimize(m.counter.counts());
+  }
+}
+
 // Once per Browse: the items, the host's keys and the attributes that differ.
 void BM_CountsRebuild(benchmark::State& state) {
   MillionItems& m = Tree();
@@ -124,6 +134,7 @@ void BM_CountsRebuild(benchmark::State& state) {
 BENCHMARK(BM_ArrowKeyWithCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpaceOnItemWithCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpaceOnFolderWithCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecountAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountsRebuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Browse of 1,000,000 items, plain (arg 0) or with every server call watched and the screen

@@ -96,4 +96,31 @@ TEST(OptionsTest, TheProgramsOwnQuestionsAndAUsageOfEveryKeyAndStatus) {
   }
 }
 
+// One mapping of locale identifiers, codes and locale names to the text columns.
+TEST(LanguageTest, IdentifiersCodesAndLocalesChooseTheColumn) {
+  using resources::Language;
+  EXPECT_EQ(Language::FromLCID(1031), Language::German());
+  EXPECT_EQ(Language::FromLCID(1033), Language::English());
+  EXPECT_EQ(Language::FromLCID(1036), std::nullopt);
+  EXPECT_EQ(Language::FromCode("de"), Language::German());
+  EXPECT_EQ(Language::FromCode("fr"), std::nullopt);
+  struct Case {
+    const char* locale;
+    Language language;
+  };
+  for (const Case& c : std::vector<Case>{{"de_DE.UTF-8", Language::German()},
+                                         {"de_AT", Language::German()},
+                                         {"de", Language::German()},
+                                         {"en_GB.UTF-8", Language::English()},
+                                         {"C", Language::English()},
+                                         {"C.UTF-8", Language::English()},
+                                         {"", Language::English()},
+                                         {"d", Language::English()}}) {
+    EXPECT_EQ(Language::FromLocale(c.locale), c.language) << c.locale;
+  }
+  EXPECT_EQ(Language::English().lcid(), 1033);
+  EXPECT_EQ(Language::German().code(), "de");
+  EXPECT_EQ(Language::English().pick(resources::Texts{u"Ja", u"Yes"}), u"Yes");
+}
+
 }  // namespace
