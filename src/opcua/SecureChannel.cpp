@@ -106,9 +106,9 @@ void SecureChannel::Handshake(Clock::time_point deadline) {
                                            Milliseconds(options_.connectTimeout) +
                                            " (is it an OPC UA server?)");
     }
-    const size_t got = socket_.Receive(buffer, sizeof buffer);
+    const std::optional<size_t> got = socket_.Receive(buffer, sizeof buffer);
     if (got == 0) throw ConnectionError(endpoint_, "the server closed the connection");
-    framer_.Append(std::string_view(buffer, got));
+    if (got) framer_.Append(std::string_view(buffer, *got));
   }
 }
 
@@ -202,13 +202,13 @@ void SecureChannel::ReaderLoop() {
         if (closing_ || broken_) return;
       }
       if (wait == Socket::Wait::Readable) {
-        const size_t got = socket_.Receive(buffer.data(), buffer.size());
+        const std::optional<size_t> got = socket_.Receive(buffer.data(), buffer.size());
         if (got == 0) {
           std::lock_guard lock(mutex_);
           if (closing_) return;
           throw ConnectionError(endpoint_, "the server closed the connection");
         }
-        framer_.Append(std::string_view(buffer.data(), got));
+        if (got) framer_.Append(std::string_view(buffer.data(), *got));
         while (std::optional<std::string> message = framer_.Next()) {
           HandleMessage(std::move(*message));
         }

@@ -187,12 +187,12 @@ Socket::Wait Socket::WaitReadable(Clock::time_point deadline) {
   return Wait::Readable;
 }
 
-size_t Socket::Receive(char* buffer, size_t n) {
+std::optional<size_t> Socket::Receive(char* buffer, size_t n) {
   for (;;) {
     const ssize_t got = ::recv(fd_, buffer, n, 0);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) throw ConnectionError(endpoint_, "no data");
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
     if (errno == ECONNRESET) return 0;
     throw ConnectionError(endpoint_, "cannot receive: " + ErrnoText(errno));
   }

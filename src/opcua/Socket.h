@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,9 @@ class Socket {
   enum class Wait { Readable, Woken, TimedOut };
   // Waits for input until the deadline or a Wake from another thread.
   Wait WaitReadable(Clock::time_point deadline);
-  // Reads what is there, up to n bytes; 0 when the peer closed the connection.
-  size_t Receive(char* buffer, size_t n);
+  // Reads what is there, up to n bytes: 0 when the peer closed the connection, nothing when no
+  // byte is there after all.
+  std::optional<size_t> Receive(char* buffer, size_t n);
   void Wake();
   // Ends both directions; a waiting reader sees the connection closed.
   void Shutdown();
