@@ -81,15 +81,18 @@ class SimulationServer : public OPCServer {
                          Variant& errors) override {
     bool countFits = count >= 0 && static_cast<size_t>(count) <= propertyIDs.size();
     std::vector<int32_t> ids;
-    for (int32_t i = 0; countFits && i < count; ++i) {
-      const Variant& id = propertyIDs.elements()[static_cast<size_t>(i)];
-      ids.push_back(id.isInteger() ? static_cast<int32_t>(id.asInteger()) : INT32_MIN);
+    if (log_) {
+      for (int32_t i = 0; countFits && i < count; ++i) {
+        const Variant& id = propertyIDs.elements()[static_cast<size_t>(i)];
+        ids.push_back(id.isInteger() ? static_cast<int32_t>(id.asInteger()) : INT32_MIN);
+      }
+      record("GetItemProperties(" + platform::ToUtf8(itemID) + "," + IDList(ids) + ")");
     }
-    if (log_) record("GetItemProperties(" + platform::ToUtf8(itemID) + "," + IDList(ids) + ")");
     requireConnection(Operation::GetItemProperties);
     if (!countFits)
       throw ComError::FromHResult(platform::hr::kInvalidArg,
                                   u"Count does not fit the property IDs");
+    ids.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
       ids[static_cast<size_t>(i)] =
           platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]);
@@ -125,13 +128,15 @@ class SimulationServer : public OPCServer {
     int32_t lower = item.valuesLowerBound.value_or(1);
     int32_t size = item.valuesCount.value_or(count);
     platform::SafeArray values(platform::VarType::Variant, {platform::Bound{lower, size}});
-    platform::SafeArray status(platform::VarType::Int32, {platform::Bound{1, count}});
+    std::vector<Variant> status;
+    status.reserve(static_cast<size_t>(count));
     for (int32_t j = 0; j < count; ++j) {
       auto [value, error] = Property(item, ids[static_cast<size_t>(j)]);
       if (j < size) values.set(lower + j, std::move(value));
-      status.set(1 + j, Variant::Int32(error));
+      status.push_back(Variant::Int32(error));
     }
-    errors = Variant(std::move(status));
+    errors = Variant(platform::SafeArray::FromElements(
+        platform::VarType::Int32, {platform::Bound{1, count}}, std::move(status)));
     return Variant(std::move(values));
   }
 
