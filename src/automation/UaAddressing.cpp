@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "automation/ServerFolders.h"
@@ -22,6 +23,7 @@ constexpr int kMaxEntryDepth = 16;
 class KindScanner : public nlohmann::json_sax<json> {
  public:
   std::optional<std::string> kind;
+  std::optional<std::string> duplicateKey;  // the first top-level key given twice
   int maxDepth = 0;
 
   bool null() override { return scalar(); }
@@ -40,6 +42,7 @@ class KindScanner : public nlohmann::json_sax<json> {
   bool end_array() override { return close(); }
   bool key(string_t& k) override {
     kindNext_ = depth_ == 1 && k == "kind";
+    if (depth_ == 1 && !topKeys_.insert(k).second && !duplicateKey) duplicateKey = k;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -62,6 +65,7 @@ class KindScanner : public nlohmann::json_sax<json> {
   }
   int depth_ = 0;
   bool kindNext_ = false;
+  std::set<std::string> topKeys_;
 };
 
 [[noreturn]] void Fault(const std::filesystem::path& file, const std::string& place,
@@ -115,6 +119,7 @@ std::optional<UaTarget> ReadCatalogEntry(const std::filesystem::path& file) {
   json::sax_parse(content, &scanner);
   if (scanner.kind != "opcua") return std::nullopt;
   if (scanner.maxDepth > kMaxEntryDepth) Fault(file, "$", "nested too deeply");
+  if (scanner.duplicateKey) Fault(file, "$." + *scanner.duplicateKey, "duplicate key");
   json entry = json::parse(content, nullptr, false);
   if (entry.is_discarded()) Fault(file, "$", "not JSON");
   return ReadEntry(entry, file);

@@ -125,6 +125,8 @@ TEST_F(UaFailureTest, CatalogEntriesWithFaultsNameTheFileAndThePlace) {
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "timeout": 0})",
        "$.timeout: expected milliseconds from 1 to 86400000"},
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "port": 1})", "$.port: unknown key"},
+      {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "endpoint": "opc.tcp://y"})",
+       "$.endpoint: duplicate key"},
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "comment": [[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]})",
        "$: nested too deeply"},
   };
