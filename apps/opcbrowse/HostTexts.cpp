@@ -177,6 +177,12 @@ std::u16string BrowseFailedText(const std::u16string& progID, Language language)
                          u"\" failed: no tree (F5: browse again)"});
 }
 
+std::u16string BrowseFailedKeptText(const std::u16string& progID, Language language) {
+  return Text(language, {u"Lesen von \"", u"Browsing \""}) + progID +
+         Text(language, {u"\" fehlgeschlagen; der Baum ist der vorige (F5: neu lesen)",
+                         u"\" failed; the tree is the earlier one (F5: browse again)"});
+}
+
 std::u16string NothingWrittenText(const std::u16string& progID, Language language) {
   return Text(language, {u"kein Baum von \"", u"no tree of \""}) + progID +
          Text(language, {u"\" gelesen; nichts geschrieben", u"\" was read; nothing written"});

@@ -22,9 +22,7 @@ using platform::Variant;
 
 namespace {
 
-std::string Failure(const ComError& e) {
-  return "opcbrowse: " + platform::ToUtf8(e.text());
-}
+std::string Failure(const ComError& e) { return "opcbrowse: " + platform::ToUtf8(e.text()); }
 
 // The host's view after the first read: the top level opened, and the folders that hold ticked
 // items (the host's), so that the user sees the selection; the first row highlighted, as a tree
@@ -128,31 +126,45 @@ int Session::run(Terminal& terminal) {
 
 Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
   UiState& ui = host.ui();
-  TreeSnapshot snapshot = again ? TakeSnapshot(control) : TreeSnapshot{};
-  host.counter().clear();
-  host.finder().forget();
+  widgets::TreeView& tvw = control.tvw();
+  // The user's work is kept until a Browse gives a new tree, also across Browses that fail.
+  if (again && tree_) snapshot_ = TakeSnapshot(control);
+  widgets::Node first = tvw.count() > 0 ? tvw.item(1) : widgets::Node();
   ui.find.reset();
   host.setBusy(true);
+  enmBrowseSuccess result = eFailed;
   try {
-    control.Browse();
+    result = control.Browse();
     control.put_Information(u"");  // a stage that stopped early leaves the display open
   } catch (const ComError& e) {
     ui.status = platform::FromUtf8(Failure(e));
   }
   host.setBusy(false);
-  tree_ = control.tvw().count() > 0;
+  tree_ = tvw.count() > 0;
+  std::u16string progID = control.get_OPCServerProgID();
   if (!tree_) {
-    ui.status = BrowseFailedText(control.get_OPCServerProgID(), ui.language);
+    host.counter().clear();
+    host.finder().forget();
+    ui.status = BrowseFailedText(progID, ui.language);
     return host.takeHeld();
   }
+  if (!first.isNothing() && tvw.item(1) == first) {
+    // A Browse that failed before it emptied the tree: the earlier tree stays, as it was.
+    ui.status = BrowseFailedKeptText(progID, ui.language);
+    return host.takeHeld();
+  }
+  host.finder().forget();
   host.counter().rebuild(control, control.get_Data());
   if (again) {
-    ui.status = BrowsedAgainText(RestoreSnapshot(control, snapshot), ui.language);
+    int32_t missing = RestoreSnapshot(control, snapshot_);
+    ui.status = result == eFailed ? BrowseFailedKeptText(progID, ui.language)
+                                  : BrowsedAgainText(missing, ui.language);
   } else {
-    ShowStart(control.tvw());
+    ShowStart(tvw);
   }
   return host.takeHeld();
 }
+
 void Session::saveSettings(OPCItemBrowser& control) {
   platform::FilePropertyBag bag(options_.settingsFile);
   control.WriteProperties(bag);

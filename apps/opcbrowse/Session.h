@@ -9,6 +9,7 @@
 #include "automation/OPCServer.h"
 #include "control/OPCItemBrowser.h"
 #include "opcbrowse/Options.h"
+#include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/Terminal.h"
 #include "opcbrowse/TerminalHost.h"
 #include "platform/PropertyBag.h"
@@ -33,7 +34,8 @@ class Session {
  private:
   // Browse with the host's commands held back. The first time the top level and the folders of
   // the ticked items are opened; again (F5), the user's ticks, open folders and highlight are
-  // given back. Afterwards the display is closed and the status line says what failed.
+  // given back, also after F5s that left no tree. Afterwards the display is closed and the status
+  // line says what failed.
   Command browse(TerminalHost& host, OPCItemBrowser& control, bool again);
   // F2: the settings written to the settings file now, with a status line saying so.
   Command saveNow(TerminalHost& host, OPCItemBrowser& control);
@@ -48,6 +50,7 @@ class Session {
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   bool tree_ = false;                                    // the last Browse left a tree
+  TreeSnapshot snapshot_;  // the user's work on the last tree, for the next F5
   std::vector<std::string> report_;
 };
 

@@ -415,6 +415,35 @@ TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
             "DataSelected,Tank.Alarm,TankÿAlarm,VT_BSTR,R/W,0,\n");
 }
 
+// A browse that fails in between says so and loses nothing: the next one gives the ticks back.
+TEST_F(SessionTest, TheTicksSurviveABrowseAgainThatFails) {
+  constexpr std::string_view kPlant = R"({"leaves": [{"name": "Level"}, {"name": "Alarm"}]})";
+  AddServer(u"Test.Flaky", kPlant);
+  opcbrowse::Options o = Plant();
+  o.progID = u"Test.Flaky";
+  o.language = resources::Language::English();
+  terminal.resize(80, 12);
+  terminal.key(HostKey::Down);
+  terminal.type(U' ');  // Level ticked
+  terminal.then([&] { AddServer(u"Test.Flaky", R"({"faults": {"connect": "0x80004005"}})"); });
+  terminal.key(HostKey::F5);
+  terminal.key(HostKey::Enter);  // the box of the failed connection
+  terminal.then([&] { AddServer(u"Test.Flaky", kPlant); });
+  terminal.key(HostKey::F5);
+  terminal.key(HostKey::F10);
+  EXPECT_EQ(Run(o), 0);
+  bool failed = false;
+  for (const std::string& f : terminal.frames) {
+    failed = failed || f.find(
+                           "\nBrowsing \"Test.Flaky\" failed; the tree is the earlier one (F5: "
+                           "browse again)") != std::string::npos;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_NE(terminal.frames.back().find("[x] Str Level"), std::string::npos)
+      << terminal.frames.back();
+  EXPECT_NE(ReadText(o.outFile).find("DataSelected,Level,"), std::string::npos);
+}
+
 TEST_F(SessionTest, SettingsAreReadSavedWithF2AndOnExit) {
   std::filesystem::path settings = Dir() / "browse.settings";
   std::ofstream(settings) << "Language = 1033&\nSorted = True\n";
