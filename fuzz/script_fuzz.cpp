@@ -32,12 +32,17 @@ std::shared_ptr<automation::Catalog> PlantCatalog() {
 
 }  // namespace
 
-// Scripts read and write the files they name: they run in a folder of their own.
+// Scripts read and write the files they name: they run in a folder of their own, removed at the
+// end.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  auto folder =
+  static const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("oib_script_fuzz_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   return 0;
 }
 

@@ -15,28 +15,36 @@
 
 namespace {
 
-std::filesystem::path FuzzFile(const char* name) {
-  return std::filesystem::temp_directory_path() /
-         ("oib_settings_fuzz_" + std::to_string(getpid()) + "_" + name);
-}
+// The files of the run, in a folder of their own, removed at the end.
+const std::filesystem::path kFolder =
+    std::filesystem::temp_directory_path() / ("oib_settings_fuzz_" + std::to_string(getpid()));
+const std::filesystem::path kInput = kFolder / "in.txt", kSaved = kFolder / "kSaved.txt";
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::filesystem::create_directories(kFolder);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(kFolder, ignored);
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace platform;
-  static const std::filesystem::path input = FuzzFile("in.txt"), saved = FuzzFile("saved.txt");
-  std::ofstream(input, std::ios::binary | std::ios::trunc)
+  std::ofstream(kInput, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  FilePropertyBag first(input);
+  FilePropertyBag first(kInput);
   try {
     first.load();
   } catch (const ComError&) {
     return 0;
   }
-  FilePropertyBag copy(saved);
+  FilePropertyBag copy(kSaved);
   for (const std::u16string& key : first.keys()) copy.write(key, *first.find(key), Variant());
   copy.save();
-  FilePropertyBag again(saved);
+  FilePropertyBag again(kSaved);
   again.load();
   if (again.keys() != first.keys()) std::abort();
   for (const std::u16string& key : first.keys()) {
