@@ -18,7 +18,7 @@ namespace {
 // The files of the run, in a folder of their own, removed at the end.
 const std::filesystem::path kFolder =
     std::filesystem::temp_directory_path() / ("oib_settings_fuzz_" + std::to_string(getpid()));
-const std::filesystem::path kInput = kFolder / "in.txt", kSaved = kFolder / "kSaved.txt";
+const std::filesystem::path kInput = kFolder / "in.txt", kSaved = kFolder / "saved.txt";
 
 }  // namespace
 
