@@ -177,10 +177,14 @@ std::u16string BrowseFailedText(const std::u16string& progID, Language language)
                          u"\" failed: no tree (F5: browse again)"});
 }
 
-std::u16string BrowseFailedKeptText(const std::u16string& progID, Language language) {
+std::u16string BrowseFailedKeptText(const std::u16string& progID, bool earlier, Language language) {
   return Text(language, {u"Lesen von \"", u"Browsing \""}) + progID +
-         Text(language, {u"\" fehlgeschlagen; der Baum ist der vorige (F5: neu lesen)",
-                         u"\" failed; the tree is the earlier one (F5: browse again)"});
+         (earlier
+              ? Text(language, {u"\" fehlgeschlagen; der Baum ist der vorige (F5: neu lesen)",
+                                u"\" failed; the tree is the earlier one (F5: browse again)"})
+              : Text(language, {u"\" fehlgeschlagen; der Baum zeigt, was gelesen wurde (F5: "
+                                u"neu lesen)",
+                                u"\" failed; the tree shows what was read (F5: browse again)"}));
 }
 
 std::u16string NothingWrittenText(const std::u16string& progID, Language language) {

@@ -55,7 +55,7 @@ std::u16string BrowsedAgainText(int32_t notRestored, Language language);
 // After a Browse that left no tree.
 std::u16string BrowseFailedText(const std::u16string& progID, Language language);
 // After a Browse that failed but left a tree: the earlier one, or what was read before the fault.
-std::u16string BrowseFailedKeptText(const std::u16string& progID, Language language);
+std::u16string BrowseFailedKeptText(const std::u16string& progID, bool earlier, Language language);
 
 // The closing line after a session whose last Browse left no tree.
 std::u16string NothingWrittenText(const std::u16string& progID, Language language);

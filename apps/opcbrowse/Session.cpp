@@ -150,18 +150,17 @@ Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again)
   }
   if (!first.isNothing() && tvw.item(1) == first) {
     // A Browse that failed before it emptied the tree: the earlier tree stays, as it was.
-    ui.status = BrowseFailedKeptText(progID, ui.language);
+    ui.status = BrowseFailedKeptText(progID, true, ui.language);
     return host.takeHeld();
   }
   host.finder().forget();
   host.counter().rebuild(control, control.get_Data());
   if (again) {
-    int32_t missing = RestoreSnapshot(control, snapshot_);
-    ui.status = result == eFailed ? BrowseFailedKeptText(progID, ui.language)
-                                  : BrowsedAgainText(missing, ui.language);
+    ui.status = BrowsedAgainText(RestoreSnapshot(control, snapshot_), ui.language);
   } else {
     ShowStart(tvw);
   }
+  if (result == eFailed) ui.status = BrowseFailedKeptText(progID, false, ui.language);
   return host.takeHeld();
 }
 
