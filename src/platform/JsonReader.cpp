@@ -44,18 +44,18 @@ class JsonReader::Events {
   bool number_float(double v, const std::string&) { return scalar(v); }
   bool string(std::string& v) { return scalar(std::move(v)); }
   bool binary(Json::binary_t&) { return true; }  // JSON text has none
-  bool start_object(size_t) { return r_.begin(false), true; }
-  bool key(std::string& name) { return r_.key(std::move(name)), true; }
-  bool end_object() { return r_.end(), true; }
-  bool start_array(size_t) { return r_.begin(true), true; }
-  bool end_array() { return r_.end(), true; }
+  bool start_object(size_t) { return r_.onBegin(false), true; }
+  bool key(std::string& name) { return r_.onKey(std::move(name)), true; }
+  bool end_object() { return r_.onEnd(), true; }
+  bool start_array(size_t) { return r_.onBegin(true), true; }
+  bool end_array() { return r_.onEnd(), true; }
   bool parse_error(size_t, const std::string&, const nlohmann::json::exception& e) {
-    r_.parseError(e);
+    r_.onParseError(e);
     return false;
   }
 
  private:
-  bool scalar(Json v) { return r_.scalar(std::move(v)), true; }
+  bool scalar(Json v) { return r_.onScalar(std::move(v)), true; }
   JsonReader& r_;
 };
 
@@ -102,7 +102,7 @@ JsonReader::Take JsonReader::next() {
   return parent.how == Take::Inside ? take() : parent.how;
 }
 
-void JsonReader::scalar(Json v) {
+void JsonReader::onScalar(Json v) {
   Take how = next();
   if (how == Take::Skip) return;
   if (!built_.empty()) {
@@ -117,7 +117,7 @@ void JsonReader::scalar(Json v) {
   value(std::move(v));
 }
 
-void JsonReader::begin(bool array) {
+void JsonReader::onBegin(bool array) {
   Take how = next();
   if (frames_.size() >= maxDepth_) {
     fail(false, line_, column_, "nesting deeper than " + std::to_string(maxDepth_) + " levels");
@@ -142,7 +142,7 @@ void JsonReader::begin(bool array) {
   frames_.push_back(Frame{array, how, 0, {}, {}});
 }
 
-void JsonReader::key(std::string name) {
+void JsonReader::onKey(std::string name) {
   Frame& f = frames_.back();
   if (!f.keys.insert(name).second) {
     f.key = std::move(name);
@@ -151,7 +151,7 @@ void JsonReader::key(std::string name) {
   f.key = std::move(name);
 }
 
-void JsonReader::end() {
+void JsonReader::onEnd() {
   Take how = frames_.back().how;
   frames_.pop_back();
   if (how == Take::Inside) leave();
@@ -160,7 +160,7 @@ void JsonReader::end() {
   if (built_.empty()) value(std::move(whole_));
 }
 
-void JsonReader::parseError(const nlohmann::json::exception& e) const {
+void JsonReader::onParseError(const nlohmann::json::exception& e) const {
   std::string message = e.what();
   size_t text = message.find("] ");
   text = text == std::string::npos ? 0 : text + 2;

@@ -72,11 +72,11 @@ class JsonReader {
   };
 
   // The parser's events, in order.
-  void scalar(Json value);
-  void begin(bool array);
-  void key(std::string name);
-  void end();
-  void parseError(const nlohmann::json::exception& e) const;
+  void onScalar(Json value);
+  void onBegin(bool array);
+  void onKey(std::string name);
+  void onEnd();
+  void onParseError(const nlohmann::json::exception& e) const;
   void count(char c);  // a character the parser has read
   // How the value that begins is read; counts it as an element of the array it is in.
   Take next();
