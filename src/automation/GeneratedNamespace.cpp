@@ -125,15 +125,26 @@ class Generated : public Namespace {
     uint64_t k = leaf % items_;
     Item it;
     it.name = leafName(k);
-    it.itemID.reserve(kSystemPrefix.size() + 8 * depth_ + it.name.size());
-    if (k < system_) it.itemID += kSystemPrefix;
-    appendPath(it.itemID, deepestStart_ + leaf / items_);
-    it.itemID += it.name;
+    it.itemID = itemID(leaf);
     it.dataType = kTypes[k % kTypes.size()];
     it.accessRights = static_cast<int32_t>(k % 3) + 1;
     it.value = SampleValue(it.dataType, k);
     return it;
   }
+
+  std::u16string itemID(Handle leaf) const override {
+    const uint64_t k = leaf % items_;
+    const std::u16string name = leafName(k);
+    std::u16string id;
+    id.reserve(kSystemPrefix.size() + 8 * depth_ + name.size());
+    if (k < system_) id += kSystemPrefix;
+    appendPath(id, deepestStart_ + leaf / items_);
+    id += name;
+    return id;
+  }
+  // Generated items have neither faults nor access paths.
+  Faults itemFaults(Handle) const override { return {}; }
+  std::vector<std::u16string> accessPaths(Handle) const override { return {}; }
 
   std::optional<Handle> findLeaf(Handle branch, std::u16string_view name) const override {
     auto k = leafIndex(name);

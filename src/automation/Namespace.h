@@ -114,6 +114,12 @@ class Namespace {
   // What a list shows for a leaf: its name, or what a lying server lists instead.
   virtual platform::Variant listedName(Handle leaf) const = 0;
   virtual Item item(Handle leaf) const = 0;
+  // Parts of item(leaf), for the calls that need no more; by default taken from the whole item.
+  virtual std::u16string itemID(Handle leaf) const { return item(leaf).itemID; }
+  virtual Faults itemFaults(Handle leaf) const { return item(leaf).faults; }
+  virtual std::vector<std::u16string> accessPaths(Handle leaf) const {
+    return item(leaf).accessPaths;
+  }
   // The first leaf of that name in the branch, or in the flat list.
   virtual std::optional<Handle> findLeaf(Handle branch, std::u16string_view name) const = 0;
   virtual std::optional<Handle> findLeafAnywhere(std::u16string_view name) const = 0;

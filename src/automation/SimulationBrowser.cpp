@@ -114,9 +114,8 @@ std::u16string SimulationBrowser::getItemID(const std::u16string& leaf) {
   std::optional<Handle> found = ns_->findLeaf(position(), leaf);
   if (!found && flatList_) found = ns_->findLeafAnywhere(leaf);
   if (!found) InvalidArgument(u"No leaf \"" + leaf + u"\" here");
-  Item item = ns_->item(*found);
-  RaiseIfFaulty(item.faults, Operation::GetItemID);
-  return std::move(item.itemID);
+  RaiseIfFaulty(ns_->itemFaults(*found), Operation::GetItemID);
+  return ns_->itemID(*found);
 }
 
 platform::Variant SimulationBrowser::getAccessPaths(const std::u16string& itemID) {
@@ -124,11 +123,11 @@ platform::Variant SimulationBrowser::getAccessPaths(const std::u16string& itemID
   std::optional<Handle> found = ns_->findItem(itemID);
   if (!found)
     throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
-  Item item = ns_->item(*found);
-  RaiseIfFaulty(item.faults, Operation::GetAccessPaths);
-  if (item.accessPaths.empty()) return {};
-  if (item.accessPaths.size() == 1) return platform::Variant(item.accessPaths.front());
-  std::vector<platform::Variant> paths(item.accessPaths.begin(), item.accessPaths.end());
+  RaiseIfFaulty(ns_->itemFaults(*found), Operation::GetAccessPaths);
+  const std::vector<std::u16string> accessPaths = ns_->accessPaths(*found);
+  if (accessPaths.empty()) return {};
+  if (accessPaths.size() == 1) return platform::Variant(accessPaths.front());
+  std::vector<platform::Variant> paths(accessPaths.begin(), accessPaths.end());
   return platform::Variant(platform::SafeArray::Vector(std::move(paths), 1));
 }
 
