@@ -122,10 +122,14 @@ class Generated : public Namespace {
   Variant listedName(Handle leaf) const override { return Variant(leafName(leaf % items_)); }
 
   Item item(Handle leaf) const override {
+    Item it = attributes(leaf);
+    it.name = leafName(leaf % items_);
+    it.itemID = itemID(leaf);
+    return it;
+  }
+  Item attributes(Handle leaf) const override {
     uint64_t k = leaf % items_;
     Item it;
-    it.name = leafName(k);
-    it.itemID = itemID(leaf);
     it.dataType = kTypes[k % kTypes.size()];
     it.accessRights = static_cast<int32_t>(k % 3) + 1;
     it.value = SampleValue(it.dataType, k);

@@ -115,6 +115,8 @@ class Namespace {
   virtual platform::Variant listedName(Handle leaf) const = 0;
   virtual Item item(Handle leaf) const = 0;
   // Parts of item(leaf), for the calls that need no more; by default taken from the whole item.
+  // attributes is the item with its name and ID left empty.
+  virtual Item attributes(Handle leaf) const { return item(leaf); }
   virtual std::u16string itemID(Handle leaf) const { return item(leaf).itemID; }
   virtual Faults itemFaults(Handle leaf) const { return item(leaf).faults; }
   virtual std::vector<std::u16string> accessPaths(Handle leaf) const {

@@ -99,7 +99,7 @@ class SimulationServer : public OPCServer {
     std::optional<Namespace::Handle> leaf = ns_->findItem(itemID);
     if (!leaf)
       throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
-    Item item = ns_->item(*leaf);
+    Item item = ns_->attributes(*leaf);
     RaiseIfFaulty(item.faults, Operation::GetItemProperties);
     values = propertyValues(item, ids, errors);
   }
