@@ -27,8 +27,10 @@ using ::testing::ElementsAreArray;
 
 // Few nodes per Browse and Read, few continuation points and references per node, so that every
 // list below is paged and every batch split.
-const std::vector<std::string> kTinyLimits = {"--max-browse", "3", "--max-read", "5",
-                                              "--max-cp",     "2", "--max-refs", "4"};
+// The peer ends (and every later call fails) if a Browse could take it past its continuation
+// points.
+const std::vector<std::string> kTinyLimits = {
+    "--max-browse", "3", "--max-read", "5", "--max-cp", "2", "--max-refs", "4", "--strict-cp"};
 
 class UaServerTest : public ::testing::Test {
  protected:

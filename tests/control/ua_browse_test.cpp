@@ -72,7 +72,8 @@ class UaBrowseTest : public ControlFixture {
 };
 
 TEST_F(UaBrowseTest, BrowseShowsTheAddressSpaceTicksTheHostsItemsAndHandsOutNodeIds) {
-  uapeer::UaPeer peer({"--max-browse", "3", "--max-read", "5", "--max-cp", "2", "--max-refs", "4"});
+  uapeer::UaPeer peer(
+      {"--max-browse", "3", "--max-read", "5", "--max-cp", "2", "--max-refs", "4", "--strict-cp"});
   UsePeer(peer);
   ctl->put_Data(HostTable({{Variant(u"ns=2;s=Test.Scalars.Double"), Variant(u"Double"),
                             Variant(u"VT_R8"), Variant(u"R/W"), Variant::Int32(0), Variant(u"")}}));

@@ -7,6 +7,9 @@
 //   --max-refs N                       references handed out per node and Browse, at most
 //   --no-none                          endpoints with Sign and SignAndEncrypt only
 //   --exit-after-browse K              the process ends when Browse request K+1 arrives
+//   --strict-cp                        the process ends with status 3 when a Browse arrives that
+//                                      could make the session hold more continuation points
+//                                      than --max-cp allows (a client that does not keep count)
 //   --state NAME                       ServerStatus.State (Running, Suspended, Failed, ...)
 //   --silent                           a TCP listener that accepts and never answers
 //   --garbage                          a TCP listener that answers with bytes that do not decode
@@ -31,6 +34,7 @@ function parseArguments(argv) {
     maxReferences: undefined,
     noNone: false,
     exitAfterBrowse: undefined,
+    strictContinuationPoints: false,
     state: undefined,
     raw: undefined,
     exitWithStdin: false,
@@ -53,6 +57,7 @@ function parseArguments(argv) {
       case "--max-refs": options.maxReferences = number(++i); break;
       case "--no-none": options.noNone = true; break;
       case "--exit-after-browse": options.exitAfterBrowse = number(++i); break;
+      case "--strict-cp": options.strictContinuationPoints = true; break;
       case "--state": options.state = argv[++i]; break;
       case "--silent": options.raw = "silent"; break;
       case "--garbage": options.raw = "garbage"; break;
@@ -172,14 +177,21 @@ function setServerState(server, opcua, name) {
   if (original) engine.setServerState = () => original(state);
 }
 
-// Hands out at most --max-refs references per node (a server may give fewer than asked for)
-// and ends the process when Browse request --exit-after-browse + 1 arrives.
+// Hands out at most --max-refs references per node (a server may give fewer than asked for),
+// ends the process when Browse request --exit-after-browse + 1 arrives, and with --strict-cp
+// when a Browse could take the session past --max-cp continuation points.
 function limitBrowse(server, options) {
   const original = server._on_BrowseRequest.bind(server);
   let browses = 0;
   server._on_BrowseRequest = (message, channel) => {
     if (options.exitAfterBrowse !== undefined && ++browses > options.exitAfterBrowse)
       process.exit(0);
+    const points = message.session?.continuationPointManager?._map?.size ?? 0;
+    const nodes = message.request.nodesToBrowse?.length ?? 0;
+    if (options.strictContinuationPoints && points + nodes > options.maxContinuationPoints) {
+      process.stderr.write(`server.js: a Browse of ${nodes} nodes with ${points} continuation points held\n`);
+      process.exit(3);
+    }
     const limit = options.maxReferences;
     const request = message.request;
     if (limit) {
