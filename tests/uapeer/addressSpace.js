@@ -12,17 +12,17 @@ function variant(dataType, value, arrayType = VariantArrayType.Scalar) {
   return new Variant({ dataType, arrayType, value });
 }
 
-function addVariable(ns, parent, spec) {
+function addVariable(ns, parent, varDef) {
   return ns.addVariable({
     organizedBy: parent,
-    browseName: spec.name,
-    nodeId: spec.nodeId,
-    dataType: spec.dataType,
-    valueRank: spec.valueRank ?? -1,
-    arrayDimensions: spec.valueRank === 1 ? [0] : undefined,
-    accessLevel: spec.accessLevel ?? "CurrentRead | CurrentWrite",
-    userAccessLevel: spec.userAccessLevel ?? spec.accessLevel ?? "CurrentRead | CurrentWrite",
-    value: spec.value,
+    browseName: varDef.name,
+    nodeId: varDef.nodeId,
+    dataType: varDef.dataType,
+    valueRank: varDef.valueRank ?? -1,
+    arrayDimensions: varDef.valueRank === 1 ? [0] : undefined,
+    accessLevel: varDef.accessLevel ?? "CurrentRead | CurrentWrite",
+    userAccessLevel: varDef.userAccessLevel ?? varDef.accessLevel ?? "CurrentRead | CurrentWrite",
+    value: varDef.value,
   });
 }
 
@@ -260,7 +260,7 @@ function addDemoLeaf(ns, folder, leaf, idPrefix) {
     .join(" | ") || "None";
   let value = leaf.value;
   if (value && typeof value === "object" && !Array.isArray(value)) value = value.elements;
-  const spec = {
+  const varDef = {
     name: leaf.name,
     nodeId: `s=${leaf.id ?? idPrefix + leaf.name}`,
     accessLevel: access,
@@ -268,19 +268,19 @@ function addDemoLeaf(ns, folder, leaf, idPrefix) {
   };
   if (type === undefined) {
     addVariable(ns, folder, {
-      ...spec,
+      ...varDef,
       dataType: "BaseDataType",
       value: variant(DataType.String, String(value ?? "")),
     });
   } else if (isArray) {
     addVariable(ns, folder, {
-      ...spec,
+      ...varDef,
       dataType: DataType[type],
       valueRank: 1,
       value: variant(type, (value ?? []).map((v) => demoValue(type, v)), VariantArrayType.Array),
     });
   } else {
-    addVariable(ns, folder, { ...spec, dataType: DataType[type], value: variant(type, demoValue(type, value)) });
+    addVariable(ns, folder, { ...varDef, dataType: DataType[type], value: variant(type, demoValue(type, value)) });
   }
 }
 
