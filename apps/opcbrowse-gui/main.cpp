@@ -2,13 +2,13 @@
 #include <QApplication>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "automation/UaServer.h"
 #include "opcbrowse-gui/MainWindow.h"
 #include "opcbrowse/Options.h"
-#include "opcbrowse/ServerList.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -60,18 +60,7 @@ int main(int argc, char** argv) {
     std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n\n" << GuiUsageText();
     return exitStatus::kUsage;
   }
-  if (options.help) {
-    std::cout << GuiUsageText();
-    return exitStatus::kDone;
-  }
-  if (options.version) {
-    std::cout << VersionText();
-    return exitStatus::kDone;
-  }
-  if (options.listServers) {
-    std::cout << ServerListText();
-    return exitStatus::kDone;
-  }
+  if (std::optional<int> status = AnswerInformationOptions(options, GuiUsageText())) return *status;
   if (options.runScript) {
     std::cerr << "opcbrowse-gui: scripts run in the terminal browser: opcbrowse run SCRIPT\n";
     return exitStatus::kUsage;

@@ -1,9 +1,11 @@
 // This file implements the command line of opcbrowse.
 #include "opcbrowse/Options.h"
 
+#include <iostream>
 #include <utility>
 
 #include "opcbrowse/ItemFiles.h"
+#include "opcbrowse/ServerList.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/Utf.h"
@@ -194,5 +196,18 @@ servers:
 }
 
 std::string VersionText() { return std::string("opcbrowse ") + OIB_VERSION + "\n"; }
+
+std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage) {
+  if (options.help) {
+    std::cout << usage;
+  } else if (options.version) {
+    std::cout << VersionText();
+  } else if (options.listServers) {
+    std::cout << ServerListText();
+  } else {
+    return std::nullopt;
+  }
+  return exitStatus::kDone;
+}
 
 }  // namespace opcbrowse

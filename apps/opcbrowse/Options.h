@@ -61,4 +61,8 @@ inline constexpr int kNoTerminal = 4;  // no terminal that can show the browser
 inline constexpr int kAborted = 130;   // Ctrl-C: nothing was written
 }  // namespace exitStatus
 
+// Answers --help (with the host's usage text), --version and --list-servers on standard output
+// and gives the exit status; nothing when the options ask for a session.
+std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage);
+
 }  // namespace opcbrowse

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "automation/UaServer.h"
 #include "opcbrowse/Options.h"
 #include "opcbrowse/Script.h"
-#include "opcbrowse/ServerList.h"
 #include "opcbrowse/Session.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
@@ -70,18 +70,7 @@ int main(int argc, char** argv) {
     std::cerr << Description(e) << "\n" << UsageText();
     return exitStatus::kUsage;
   }
-  if (options.help) {
-    std::cout << UsageText();
-    return exitStatus::kDone;
-  }
-  if (options.version) {
-    std::cout << VersionText();
-    return exitStatus::kDone;
-  }
-  if (options.listServers) {
-    std::cout << ServerListText();
-    return exitStatus::kDone;
-  }
+  if (std::optional<int> status = AnswerInformationOptions(options, UsageText())) return *status;
   // OPC UA servers by their endpoint or catalog entry, every other ProgID a simulation server.
   automation::ServerFactory servers = automation::DefaultServerFactory();
   if (options.runScript) return RunScriptFile(options.script, std::move(servers));
