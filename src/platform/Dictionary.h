@@ -138,13 +138,14 @@ class Dictionary {
     slots_[i] = Slot{entry, hash};
   }
 
-  // A fresh index of the live entries, without the slots of removed ones.
+  // A fresh index of the live entries, without the slots of removed ones. The slots keep each
+  // key's hash, so no key is read or hashed again.
   void rebuildIndex(size_t slots) {
-    slots_.assign(slots, Slot{});
+    const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
     used_ = 0;
-    for (size_t e = 0; e < entries_.size(); ++e) {
-      if (!entries_[e]) continue;
-      place(static_cast<uint32_t>(e + 1), HashOf(entries_[e]->key));
+    for (const Slot& s : old) {
+      if (s.entry == 0 || s.entry == kRemoved) continue;
+      place(s.entry, s.hash);
       ++used_;
     }
   }
@@ -152,9 +153,14 @@ class Dictionary {
   void compact() {
     std::vector<std::optional<Entry>> live;
     live.reserve(live_);
-    for (std::optional<Entry>& e : entries_) {
-      if (e) live.push_back(std::move(e));
+    std::vector<uint32_t> moved(entries_.size());  // each live entry's new position + 1
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      if (!entries_[e]) continue;
+      live.push_back(std::move(entries_[e]));
+      moved[e] = static_cast<uint32_t>(live.size());
     }
+    for (Slot& s : slots_)
+      if (s.entry != 0 && s.entry != kRemoved) s.entry = moved[s.entry - 1];
     entries_ = std::move(live);
     rebuildIndex(SlotsFor(2 * live_));
   }
