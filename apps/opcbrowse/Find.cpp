@@ -1,20 +1,41 @@
 // This file implements find over the nodes' texts and item IDs.
 #include "opcbrowse/Find.h"
 
+#include <algorithm>
+
 #include "opcbrowse/TreeItems.h"
 #include "platform/TextCompare.h"
 
 namespace opcbrowse {
 
-void Finder::read(const widgets::TreeView& tvw) {
-  for (widgets::Node node : WalkTree(tvw).nodes) {
-    Entry e{node, haystack_.size(), 0, 0};
-    haystack_ += node.text();
-    e.id = haystack_.size();
-    if (const CItemInfo* item = ItemOf(node)) haystack_ += item->ID.str();
-    e.end = haystack_.size();
-    entries_.push_back(std::move(e));
+namespace {
+
+// Characters of a block of texts: large enough that blocks are few, small enough to waste little.
+constexpr size_t kBlockLength = size_t{1} << 20;
+
+}  // namespace
+
+const char16_t* Finder::keep(std::u16string_view text, std::u16string_view id) {
+  const size_t length = text.size() + id.size();
+  if (length > freeLength_) {
+    freeLength_ = std::max(length, kBlockLength);
+    blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(freeLength_));
+    free_ = blocks_.back().get();
   }
+  char16_t* at = free_;
+  std::copy(id.begin(), id.end(), std::copy(text.begin(), text.end(), at));
+  free_ += length;
+  freeLength_ -= length;
+  return at;
+}
+
+void Finder::read(const widgets::TreeView& tvw) {
+  entries_.reserve(size_t(tvw.count()));
+  tvw.forEachInTreeOrder([this](const widgets::Node& node, std::u16string_view text) {
+    const CItemInfo* item = ItemOf(node);
+    const std::u16string_view id = item ? std::u16string_view(item->ID.str()) : u"";
+    entries_.push_back(Entry{node, keep(text, id), text.size(), id.size()});
+  });
 }
 
 void Finder::search(const widgets::TreeView& tvw, std::u16string pattern) {
@@ -23,13 +44,12 @@ void Finder::search(const widgets::TreeView& tvw, std::u16string pattern) {
   current_ = -1;
   if (pattern_.empty()) return;
   if (entries_.empty()) read(tvw);
-  std::u16string_view all = haystack_;
   widgets::Node highlighted = tvw.selectedItem();
   bool passed = highlighted.isNothing();
   for (const Entry& e : entries_) {
     passed = passed || e.node == highlighted;
-    if (platform::TextContains(all.substr(e.text, e.id - e.text), pattern_) ||
-        platform::TextContains(all.substr(e.id, e.end - e.id), pattern_)) {
+    if (platform::TextContains(std::u16string_view(e.text, e.textLength), pattern_) ||
+        platform::TextContains(std::u16string_view(e.text + e.textLength, e.idLength), pattern_)) {
       if (passed && current_ < 0) current_ = int32_t(matches_.size());
       matches_.push_back(e.node);
     }
@@ -45,8 +65,10 @@ void Finder::clear() {
 
 void Finder::forget() {
   clear();
-  haystack_.clear();
-  haystack_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  free_ = nullptr;
+  freeLength_ = 0;
   entries_.clear();
   entries_.shrink_to_fit();
 }

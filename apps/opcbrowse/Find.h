@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "widgets/TreeView.h"
@@ -15,7 +17,7 @@ class Finder {
   // Searches every node of the tree (also those in closed folders), in the order of the rows; an
   // empty pattern matches nothing. The current match becomes the first one at or after the
   // highlighted node, so that typing more keeps the place. The first search reads the texts and
-  // IDs of the whole tree into one block, which later searches scan.
+  // IDs of the whole tree, in tree order, into blocks that later searches scan.
   void search(const widgets::TreeView& tvw, std::u16string pattern);
   // Forgets the pattern and the matches.
   void clear();
@@ -39,14 +41,21 @@ class Finder {
   int32_t tickAll(widgets::TreeView& tvw) const;
 
  private:
-  // Each node with where its text and its item ID (empty for a folder) lie in haystack_.
+  // Each node with its text, followed by its item ID (empty for a folder), in one of blocks_.
   struct Entry {
     widgets::Node node;
-    size_t text = 0, id = 0, end = 0;
+    const char16_t* text = nullptr;
+    size_t textLength = 0, idLength = 0;
   };
   void read(const widgets::TreeView& tvw);
+  // Copies the text and the ID one after the other into the last block, or a new one when they
+  // do not fit, and returns where they begin.
+  const char16_t* keep(std::u16string_view text, std::u16string_view id);
 
-  std::u16string haystack_;
+  // Filled once and never moved, so the read copies each text once and grows nothing.
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  char16_t* free_ = nullptr;  // the unused end of the last block
+  size_t freeLength_ = 0;
   std::vector<Entry> entries_;
   std::u16string pattern_;
   std::vector<widgets::Node> matches_;

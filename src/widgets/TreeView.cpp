@@ -275,6 +275,24 @@ TreeView::Iterator TreeView::begin() const { return Iterator(store_.get(), 1); }
 
 TreeView::Iterator TreeView::end() const { return Iterator(store_.get(), kNone); }
 
+void TreeView::forEachInTreeOrder(
+    const std::function<void(const Node& node, std::u16string_view text)>& visit) const {
+  const TreeStore& s = *store_;
+  const uint32_t epoch = s.epoch();
+  uint32_t slot = s.at(kSentinel).first;
+  while (slot != kNone) {
+    visit(Node(store_, slot, epoch), s.at(slot).text);
+    if (!s.isLive(slot, epoch)) return;
+    // Down to the first child, else on to the next sibling, else up until an ancestor has one.
+    if (s.at(slot).first != kNone) {
+      slot = s.at(slot).first;
+      continue;
+    }
+    while (slot != kSentinel && s.at(slot).next == kNone) slot = s.at(slot).parent;
+    slot = slot == kSentinel ? kNone : s.at(slot).next;
+  }
+}
+
 bool TreeView::sorted() const { return store_->at(kSentinel).sorted; }
 
 void TreeView::setSorted(bool sorted) { store_->setSorted(kSentinel, sorted); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -190,6 +191,12 @@ class TreeView : public Window {
   };
   Iterator begin() const;
   Iterator end() const;
+  // Calls visit(node, text) for every node in tree order: each node before its children, siblings
+  // in their order (the rows with every folder open). One pass over the storage, and the text is
+  // no copy (valid during the call), so a search of the whole tree reads it cheaply. A visit that
+  // removes its node or clears the tree ends the walk.
+  void forEachInTreeOrder(
+      const std::function<void(const Node& node, std::u16string_view text)>& visit) const;
 
   /// \name Options
   // Asks the host to redraw; counted so that hosts and tests can see the request.

@@ -218,6 +218,32 @@ TEST_F(TreeNodes, IterationVisitsEveryNodeOnceEvenWhileRemoving) {
   EXPECT_THAT(seen, ElementsAre("top", "0", "1", "3", "4"));
 }
 
+TEST_F(TreeNodes, TreeOrderIsTheRowsWithEveryFolderOpen) {
+  Node b = AddChild(tree, Node(), "b");
+  Node a = AddChild(tree, Node(), "a");
+  b.setSorted(true);
+  for (const char* text : {"y", "x", "z"}) AddChild(tree, b, text);
+  AddChild(tree, AddChild(tree, a, "a1"), "a11");
+  AddChild(tree, a, "a2");
+  for (Node n : tree) n.setExpanded(true);
+  std::vector<std::string> walked;
+  tree.forEachInTreeOrder([&](const Node& node, std::u16string_view text) {
+    EXPECT_EQ(node.text(), text);
+    walked.push_back(S(std::u16string(text)));
+  });
+  EXPECT_EQ(walked, RowTexts(tree));
+  EXPECT_THAT(walked, ElementsAre("b", "x", "y", "z", "a", "a1", "a11", "a2"));
+
+  walked.clear();  // a visit that removes its node ends the walk instead of going on from it
+  tree.forEachInTreeOrder([&](const Node& node, std::u16string_view text) {
+    walked.push_back(S(std::u16string(text)));
+    if (text == u"y") tree.remove(node.index());
+  });
+  EXPECT_THAT(walked, ElementsAre("b", "x", "y"));
+  tree.clear();
+  tree.forEachInTreeOrder([&](const Node&, std::u16string_view) { ADD_FAILURE(); });
+}
+
 TEST_F(TreeNodes, AChainOfAHundredThousandLevels) {
   constexpr int kDepth = 100000;
   Node n = AddChild(tree, Node(), "n");
