@@ -12,8 +12,7 @@ bool OPCItemBrowser::IsOk() {
     }
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"IsOk");
-    return false;
+    return Failed(e, u"IsOk");
   }
 }
 

@@ -28,8 +28,7 @@ bool OPCItemBrowser::OrderElements() {
     pgs_.setWidth(ScaleWidth());
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"OrderElements");
-    return false;
+    return Failed(e, u"OrderElements");
   }
 }
 

@@ -1,6 +1,5 @@
 // This file implements the control's message boxes and its usual failure message.
 #include "control/OPCItemBrowser.h"
-#include "platform/Convert.h"
 
 using platform::MsgButtons;
 using platform::MsgResult;
@@ -11,7 +10,10 @@ MsgResult OPCItemBrowser::MsgBox(const std::u16string& prompt, MsgButtons button
 }
 
 void OPCItemBrowser::ShowFailure(const platform::ComError& failure, const std::u16string& title) {
-  MsgBox(
-      platform::NumberText(static_cast<int64_t>(failure.number())) + u"   " + failure.description(),
-      MsgButtons::OK, title);
+  MsgBox(failure.text(), MsgButtons::OK, title);
+}
+
+bool OPCItemBrowser::Failed(const platform::ComError& failure, const std::u16string& title) {
+  ShowFailure(failure, title);
+  return false;
 }

@@ -142,6 +142,8 @@ class OPCItemBrowser : private widgets::TreeEvents {
                              const std::u16string& title = platform::kLibraryName);
   // The usual failure message: number, three blanks, description; OK; the operation as title.
   void ShowFailure(const platform::ComError& failure, const std::u16string& title);
+  // ShowFailure, then false: the end of an operation that catches its failures.
+  bool Failed(const platform::ComError& failure, const std::u16string& title);
   /// @}
 
   /// \name Server connection and namespace reading. Implementations are in opc/Connect.cpp,

@@ -108,8 +108,7 @@ bool OPCItemBrowser::MakeDataSelected() {
                                                    {{0, kItemRows}, {0, n}}, std::move(cells)));
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"MakeDataSelected");
-    return false;
+    return Failed(e, u"MakeDataSelected");
   }
 }
 
@@ -123,8 +122,7 @@ bool OPCItemBrowser::MakeDataNoSelected() {
     DataNoSelected = ListOf(std::move(keys));
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"MakeDataNoSelected");
-    return false;
+    return Failed(e, u"MakeDataNoSelected");
   }
 }
 
@@ -143,8 +141,7 @@ bool OPCItemBrowser::MakeDataToAdd() {
     DataToAdd = TableOfColumns(aSelected, columns);
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"MakeDataToAdd");
-    return false;
+    return Failed(e, u"MakeDataToAdd");
   }
 }
 
@@ -174,8 +171,7 @@ bool OPCItemBrowser::MakeDataToChange() {
     DataToChange = TableOfColumns(aSelected, columns);
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"MakeDataToChange");
-    return false;
+    return Failed(e, u"MakeDataToChange");
   }
 }
 
@@ -193,8 +189,7 @@ bool OPCItemBrowser::MakeDataToRemove() {
     DataToRemove = ListOf(std::move(keys));
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"MakeDataToRemove");
-    return false;
+    return Failed(e, u"MakeDataToRemove");
   }
 }
 

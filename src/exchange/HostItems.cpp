@@ -41,8 +41,7 @@ bool OPCItemBrowser::SetDataStruct(const platform::Variant& vValue) {
     }
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"SetDataStruct");
-    return false;
+    return Failed(e, u"SetDataStruct");
   }
 }
 
@@ -74,7 +73,6 @@ bool OPCItemBrowser::ReadAllDataItems() {
     dicHostItems = std::move(dicRead);
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"ReadAllDataItems");
-    return false;
+    return Failed(e, u"ReadAllDataItems");
   }
 }

@@ -34,8 +34,7 @@ bool OPCItemBrowser::SelectExistsItems() {
     UpdateParentsOfGroups(vGroups);
     return true;
   } catch (const ComError& e) {
-    ShowFailure(e, u"SelectExistsItems");
-    return false;
+    return Failed(e, u"SelectExistsItems");
   }
 }
 

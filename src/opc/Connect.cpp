@@ -67,9 +67,7 @@ platform::ObjectRef<automation::OPCBrowser> OPCItemBrowser::Connect() {
       MsgBox(u"OPC Server does not exists.", platform::MsgButtons::OK,
              u"MerovanXBrowser : Connect");
     } else {
-      MsgBox(u"The connect of the OPC Server is impossible. " +
-                 platform::NumberText(static_cast<int64_t>(e.number())) + u"  " + e.description() +
-                 u"\r\n",
+      MsgBox(u"The connect of the OPC Server is impossible. " + e.text(2) + u"\r\n",
              platform::MsgButtons::OK, u"MerovanXBrowser : Connect");
     }
     MsgBox(u"Connect" + platform::NumberText(static_cast<int64_t>(lStep)));

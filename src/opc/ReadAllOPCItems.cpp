@@ -92,8 +92,7 @@ bool OPCItemBrowser::ReadAllOPCItems() {
     }
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"MerovanXBrowser : ReadAllOPCItems");
-    return false;
+    return Failed(e, u"MerovanXBrowser : ReadAllOPCItems");
   }
 }
 
@@ -108,8 +107,7 @@ bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) {
       if (!ReadItem(platform::ToText(vName), udtItem, nodParent, nullptr)) return false;
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"MerovanXBrowser : ReadFlat");
-    return false;
+    return Failed(e, u"MerovanXBrowser : ReadFlat");
   }
 }
 

@@ -140,6 +140,5 @@ bool CSort::FirstRowReadable(const Variant& Data) {
 }
 
 void CSort::ShowFailure(const ComError& e) {
-  site_.messageBox(platform::NumberText(static_cast<int64_t>(e.number())) + u" " + e.description(),
-                   platform::MsgButtons::OK, platform::kLibraryName);
+  site_.messageBox(e.text(1), platform::MsgButtons::OK, platform::kLibraryName);
 }

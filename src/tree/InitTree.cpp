@@ -62,8 +62,7 @@ bool OPCItemBrowser::InitTree() {
     nodRoot.setSorted(Sorted != VARIANT_FALSE);
     return true;
   } catch (const platform::ComError& e) {
-    ShowFailure(e, u"InitTree");
-    return false;
+    return Failed(e, u"InitTree");
   }
 }
 
