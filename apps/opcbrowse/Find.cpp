@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "opcbrowse/TreeItems.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextCompare.h"
 
 namespace opcbrowse {
@@ -13,29 +14,49 @@ namespace {
 // Characters of a block of texts: large enough that blocks are few, small enough to waste little.
 constexpr size_t kBlockLength = size_t{1} << 20;
 
+bool IsAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
 }  // namespace
 
-const char16_t* Finder::keep(std::u16string_view text, std::u16string_view id) {
+Finder::Entry Finder::keep(std::u16string_view text, std::u16string_view id) {
   const size_t length = text.size() + id.size();
   if (length > freeLength_) {
     freeLength_ = std::max(length, kBlockLength);
     blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(freeLength_));
     free_ = blocks_.back().get();
   }
-  char16_t* at = free_;
-  std::copy(id.begin(), id.end(), std::copy(text.begin(), text.end(), at));
-  free_ += length;
+  char16_t* end = std::copy(id.begin(), id.end(), std::copy(text.begin(), text.end(), free_));
+  // Lowered where it was copied, while in the cache; copied again in the rare text beyond ASCII.
+  char16_t units = 0;
+  for (char16_t* c = free_; c != end; ++c) {
+    units |= *c;
+    *c = platform::AsciiLower(*c);
+  }
+  const bool ascii = units < 0x80;
+  if (!ascii) std::copy(id.begin(), id.end(), std::copy(text.begin(), text.end(), free_));
+  Entry e{{}, free_, text.size(), id.size(), ascii};
+  free_ = end;
   freeLength_ -= length;
-  return at;
+  return e;
 }
 
 void Finder::read(const widgets::TreeView& tvw) {
   entries_.reserve(size_t(tvw.count()));
   tvw.forEachInTreeOrder([this](const widgets::Node& node, std::u16string_view text) {
     const CItemInfo* item = ItemOf(node);
-    const std::u16string_view id = item ? std::u16string_view(item->ID.str()) : u"";
-    entries_.push_back(Entry{node, keep(text, id), text.size(), id.size()});
+    Entry e = keep(text, item ? std::u16string_view(item->ID.str()) : u"");
+    e.node = node;
+    entries_.push_back(std::move(e));
   });
+}
+
+// lowered: the pattern in lower case when it is ASCII alone, else empty.
+bool Finder::holdsPattern(const Entry& e, std::u16string_view text,
+                          const std::u16string& lowered) const {
+  if (e.lowered && !lowered.empty()) return text.find(lowered) != std::u16string_view::npos;
+  return platform::TextContains(text, pattern_);
 }
 
 void Finder::search(const widgets::TreeView& tvw, std::u16string pattern) {
@@ -44,12 +65,13 @@ void Finder::search(const widgets::TreeView& tvw, std::u16string pattern) {
   current_ = -1;
   if (pattern_.empty()) return;
   if (entries_.empty()) read(tvw);
+  const std::u16string lowered = IsAscii(pattern_) ? platform::AsciiLowered(pattern_) : u"";
   widgets::Node highlighted = tvw.selectedItem();
   bool passed = highlighted.isNothing();
   for (const Entry& e : entries_) {
     passed = passed || e.node == highlighted;
-    if (platform::TextContains(std::u16string_view(e.text, e.textLength), pattern_) ||
-        platform::TextContains(std::u16string_view(e.text + e.textLength, e.idLength), pattern_)) {
+    if (holdsPattern(e, std::u16string_view(e.text, e.textLength), lowered) ||
+        holdsPattern(e, std::u16string_view(e.text + e.textLength, e.idLength), lowered)) {
       if (passed && current_ < 0) current_ = int32_t(matches_.size());
       matches_.push_back(e.node);
     }

@@ -42,15 +42,19 @@ class Finder {
 
  private:
   // Each node with its text, followed by its item ID (empty for a folder), in one of blocks_.
+  // Texts of ASCII alone are kept in lower case: an ASCII pattern is then found by a plain
+  // search, and any other pattern matches them as it matches the original (they fold alike).
   struct Entry {
     widgets::Node node;
     const char16_t* text = nullptr;
     size_t textLength = 0, idLength = 0;
+    bool lowered = false;
   };
   void read(const widgets::TreeView& tvw);
   // Copies the text and the ID one after the other into the last block, or a new one when they
-  // do not fit, and returns where they begin.
-  const char16_t* keep(std::u16string_view text, std::u16string_view id);
+  // do not fit, and returns the entry without its node.
+  Entry keep(std::u16string_view text, std::u16string_view id);
+  bool holdsPattern(const Entry& e, std::u16string_view text, const std::u16string& lowered) const;
 
   // Filled once and never moved, so the read copies each text once and grows nothing.
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
