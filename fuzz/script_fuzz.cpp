@@ -1,15 +1,13 @@
 // This file implements a fuzz target for the script host: any text runs as a whole script
 // against the control and the simulation servers; only a stopped script may come of it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string_view>
 
+#include "RunFolder.h"
 #include "automation/Catalog.h"
 #include "automation/NamespaceFile.h"
 #include "automation/SimulationServer.h"
@@ -32,17 +30,9 @@ std::shared_ptr<automation::Catalog> PlantCatalog() {
 
 }  // namespace
 
-// Scripts read and write the files they name: they run in a folder of their own, removed at the
-// end.
+// Scripts read and write the files they name: they run in a folder of their own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("oib_script_fuzz_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  });
+  EnterRunFolder("oib_script_fuzz");
   return 0;
 }
 
