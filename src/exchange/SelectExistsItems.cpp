@@ -21,12 +21,16 @@ bool OPCItemBrowser::SelectExistsItems() {
     if (vData.isArray()) {
       const SafeArray& aData = vData.asArray();
       std::unordered_set<int32_t> parents;
+      Node nodLastParent;  // items of one folder mostly come together: their parent is met once
       for (int32_t j = aData.lbound(2); j <= aData.ubound(2); ++j) {
         const Node* pNode = dicItemNodes.find(aData.at(k, j));
         if (pNode == nullptr) continue;
         const Node nod = *pNode;
         WriteItemState(nod, u'1');
-        if (parents.insert(nod.parent().index()).second) vGroups.push_back(nod);
+        Node nodParent = nod.parent();
+        if (!nodLastParent.isNothing() && nodParent == nodLastParent) continue;
+        if (parents.insert(nodParent.index()).second) vGroups.push_back(nod);
+        nodLastParent = std::move(nodParent);
       }
     }
     if (!vGroups.empty()) put_MaxCount(static_cast<int32_t>(vGroups.size()));
