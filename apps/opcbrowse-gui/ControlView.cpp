@@ -136,7 +136,7 @@ void ControlView::deliver(Deliver&& action) {
   try {
     action();
   } catch (const platform::ComError& e) {
-    Q_EMIT failed(e.number(), QString::fromStdU16String(e.description()));
+    Q_EMIT failed(QString::fromStdU16String(e.text()));
   }
 }
 

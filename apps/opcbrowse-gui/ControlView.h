@@ -41,7 +41,7 @@ class ControlView : public QWidget {
   // The control took an input of the user (the highlight or the selection may have changed).
   void inputTaken();
   // One of the control's event handlers failed; the event ended there.
-  void failed(int32_t number, const QString& description);
+  void failed(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

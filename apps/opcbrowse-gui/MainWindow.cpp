@@ -248,19 +248,16 @@ void MainWindow::guarded(Action&& action) {
   try {
     action();
   } catch (const ComError& e) {
-    showFailure(e.number(), Qt16(e.description()));
+    showFailure(Qt16(e.text()));
   }
   refresh();
 }
 
 void MainWindow::warnOf(const ComError& e) {
-  QMessageBox::warning(this, texts_.failureTitle,
-                       QString::number(e.number()) + QStringLiteral("   ") + Qt16(e.description()));
+  QMessageBox::warning(this, texts_.failureTitle, Qt16(e.text()));
 }
 
-void MainWindow::showFailure(int32_t number, const QString& description) {
-  statusBar()->showMessage(QString::number(number) + QStringLiteral("   ") + description);
-}
+void MainWindow::showFailure(const QString& text) { statusBar()->showMessage(text); }
 
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
@@ -304,7 +301,7 @@ void MainWindow::browse(bool keepTicks) {
     }
     changedSinceSave_ = changed;
   } catch (const ComError& e) {
-    showFailure(e.number(), Qt16(e.description()));
+    showFailure(Qt16(e.text()));
   }
   setBusy(false);
   refresh();
@@ -399,7 +396,7 @@ void MainWindow::editSettings() {
   try {
     dialog.apply(*control_);
   } catch (const ComError& e) {
-    showFailure(e.number(), Qt16(e.description()));
+    showFailure(Qt16(e.text()));
     return;
   }
   if (saveSettings(file)) browse(true);

@@ -76,7 +76,7 @@ class MainWindow : public QMainWindow {
   void refreshSoon() { refreshTimer_.start(0); }
   void refresh();
   // In the status bar (an event of the control's that failed), or as a dialog (a file).
-  void showFailure(int32_t number, const QString& description);
+  void showFailure(const QString& text);
   void warnOf(const platform::ComError& e);
   // Runs a command on the tree; its failure is shown, not thrown into the event loop. Then the
   // window follows the tree.

@@ -4,19 +4,11 @@
 #include <array>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace opcbrowse {
 
 namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The stems of the image list and their marks; "imga" stems are arrays of the same type.
 constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 29> kMarks = {{
@@ -33,9 +25,9 @@ constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 29> kM
 }};
 
 std::u16string_view MarkOf(std::u16string_view stem) {
-  if (EqualsIgnoringCase(stem, u"imgOrdnerAuf")) return u"▾";
+  if (platform::AsciiEqualsIgnoringCase(stem, u"imgOrdnerAuf")) return u"▾";
   for (const auto& [name, mark] : kMarks) {
-    if (EqualsIgnoringCase(stem, name)) return mark;
+    if (platform::AsciiEqualsIgnoringCase(stem, name)) return mark;
   }
   return u"?";
 }

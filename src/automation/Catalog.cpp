@@ -3,17 +3,11 @@
 
 #include "automation/GeneratedNamespace.h"
 #include "automation/NamespaceFile.h"
+#include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 
 namespace automation {
 namespace {
-
-std::u16string AsciiLower(std::u16string_view s) {
-  std::u16string lower(s);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
-  return lower;
-}
 
 [[noreturn]] void NotFound() {
   throw platform::ComError::FromHResult(platform::hr::kServerNotFound);
@@ -37,12 +31,12 @@ Catalog::Catalog(std::filesystem::path folder)
     : folders_{{std::move(folder), ServerFolderOrigin::kGiven}} {}
 
 void Catalog::add(std::u16string progID, std::shared_ptr<const Namespace> ns) {
-  added_[AsciiLower(progID)] = std::move(ns);
+  added_[platform::AsciiLowered(progID)] = std::move(ns);
 }
 
 std::shared_ptr<const Namespace> Catalog::open(std::u16string_view progID) const {
   if (!IsValidProgID(progID)) NotFound();
-  auto it = added_.find(AsciiLower(progID));
+  auto it = added_.find(platform::AsciiLowered(progID));
   if (it != added_.end()) return it->second;
   if (auto params = ParseGeneratedProgID(progID)) return GeneratedNamespace(*params);
   if (auto file = FindServerFile(folders_, progID)) return LoadNamespaceFile(file->path);

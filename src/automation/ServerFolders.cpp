@@ -9,6 +9,7 @@
 #include <map>
 
 #include "automation/Catalog.h"
+#include "platform/AsciiCase.h"
 #include "platform/Utf.h"
 
 namespace automation {
@@ -22,13 +23,6 @@ std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
   return std::string(value);
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string lower(s);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  return lower;
 }
 
 // The home folder of the user's account, for a process without $HOME.
@@ -60,7 +54,8 @@ bool IsInside(const fs::path& file, const fs::path& folder) {
 
 // The ProgID a file name stands for, when it is "<valid ProgID>.json" (ASCII case ignored).
 std::optional<std::u16string> ProgIDOfFileName(const std::string& name) {
-  if (name.size() <= kJson.size() || AsciiLower(name.substr(name.size() - kJson.size())) != kJson)
+  if (name.size() <= kJson.size() ||
+      platform::AsciiLowered(name.substr(name.size() - kJson.size())) != kJson)
     return std::nullopt;
   std::string stem = name.substr(0, name.size() - kJson.size());
   // Checked as bytes first: a valid ProgID is ASCII, so no other name needs decoding.
@@ -82,7 +77,8 @@ std::map<std::string, ServerFile> FilesIn(const ServerFolder& folder) {
     std::error_code typeError;
     if (!progID || !it->is_regular_file(typeError)) continue;
     ServerFile file{*progID, it->path(), folder};
-    auto [entry, added] = files.try_emplace(AsciiLower(platform::ToUtf8(*progID)), file);
+    auto [entry, added] =
+        files.try_emplace(platform::AsciiLowered(platform::ToUtf8(*progID)), file);
     if (!added && name < entry->second.path.filename().string()) entry->second = std::move(file);
   }
   return files;
@@ -147,7 +143,7 @@ std::vector<ServerFolder> DefaultServerFolders() {
 std::optional<ServerFile> FindServerFile(const std::vector<ServerFolder>& folders,
                                          std::u16string_view progID) {
   if (!IsValidProgID(progID)) return std::nullopt;
-  std::string wanted = AsciiLower(platform::ToUtf8(progID));
+  std::string wanted = platform::AsciiLowered(platform::ToUtf8(progID));
   for (const ServerFolder& folder : folders) {
     std::map<std::string, ServerFile> files = FilesIn(folder);
     auto it = files.find(wanted);

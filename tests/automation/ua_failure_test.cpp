@@ -126,9 +126,11 @@ TEST_F(UaFailureTest, CatalogEntriesWithFaultsNameTheFileAndThePlace) {
        "$.timeout: expected milliseconds from 1 to 86400000"},
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "port": 1})", "$.port: unknown key"},
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "endpoint": "opc.tcp://y"})",
-       "$.endpoint: duplicate key"},
+       "$.endpoint: duplicate key \"endpoint\""},
       {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "comment": [[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]})",
-       "$: nested too deeply"},
+       "$.comment[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nesting deeper than 16 levels"},
+      {R"({"kind": "opcua", "endpoint": "opc.tcp://x", "timeout": 1e999})",
+       "line 1, column 62: number overflow parsing '1e999'"},
   };
   for (const auto& [json, fault] : cases) {
     SCOPED_TRACE(json);
