@@ -4,30 +4,14 @@
 
 #include <memory>
 
-#include "automation/SimulationServer.h"
-#include "control/OPCItemBrowser.h"
+#include "BrowsedControl.h"
 #include "opcbrowse/Find.h"
-#include "platform/RecordingHostSite.h"
 
 namespace {
 
 // 10,000 folders of 100 items each, four levels deep, read once.
-struct MillionItems {
-  MillionItems() {
-    control->SetExtent(6000, 7000);
-    control->Initialize();
-    control->InitProperties();
-    control->put_OPCServerProgID(u"Sim.Gen.4.10.100");
-    control->put_DataStruct(platform::Variant());
-    control->Browse();
-  }
-  platform::RecordingHostSite site;
-  std::unique_ptr<OPCItemBrowser> control =
-      std::make_unique<OPCItemBrowser>(site, automation::SimulationServerFactory());
-};
-
-MillionItems& Tree() {
-  static MillionItems tree;
+BrowsedControl& Tree() {
+  static BrowsedControl tree(u"Sim.Gen.4.10.100", 6000, 7000);
   return tree;
 }
 

@@ -2,13 +2,9 @@
 // press (or a tick) and the redraw of a 100 x 30 screen.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
-#include "automation/SimulationServer.h"
-#include "control/OPCItemBrowser.h"
+#include "BrowsedControl.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/TreeInput.h"
-#include "platform/RecordingHostSite.h"
 
 namespace {
 
@@ -16,22 +12,14 @@ constexpr int kCols = 100;
 constexpr int kRows = 30;
 
 // 100 x 100 folders of 100 items each, read once and fully expanded (1,010,101 shown rows).
-struct MillionItems {
-  MillionItems() {
-    opcbrowse::Extent e = opcbrowse::ControlExtent(kCols, kRows);
-    control->SetExtent(e.width, e.height);
-    control->Initialize();
-    control->InitProperties();
-    control->put_OPCServerProgID(u"Sim.Gen.2.100.100");
-    control->put_DataStruct(platform::Variant());
-    control->Browse();
+struct MillionItems : BrowsedControl {
+  MillionItems()
+      : BrowsedControl(u"Sim.Gen.2.100.100", opcbrowse::ControlExtent(kCols, kRows).width,
+                       opcbrowse::ControlExtent(kCols, kRows).height) {
     widgets::TreeView& t = control->tvw();
     t.setSelectedItem(t.item(1));
     t.keyDown(widgets::Key::Multiply);
   }
-  platform::RecordingHostSite site;
-  std::unique_ptr<OPCItemBrowser> control =
-      std::make_unique<OPCItemBrowser>(site, automation::SimulationServerFactory());
 };
 
 MillionItems& Tree() {

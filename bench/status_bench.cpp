@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "automation/SimulationServer.h"
-#include "control/OPCItemBrowser.h"
+#include "BrowsedControl.h"
 #include "opcbrowse/Counts.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/ServerWatch.h"
@@ -31,15 +30,10 @@ opcbrowse::UiState Panels() {
 }
 
 // 10,000 folders of 100 items each; the host holds every tenth item.
-struct MillionItems {
-  MillionItems() {
-    opcbrowse::Extent e = opcbrowse::ControlExtent(kCols, kRows, Panels());
-    control->SetExtent(e.width, e.height);
-    control->Initialize();
-    control->InitProperties();
-    control->put_OPCServerProgID(u"Sim.Gen.4.10.100");
-    control->put_DataStruct(platform::Variant());
-    control->Browse();
+struct MillionItems : BrowsedControl {
+  MillionItems()
+      : BrowsedControl(u"Sim.Gen.4.10.100", opcbrowse::ControlExtent(kCols, kRows, Panels()).width,
+                       opcbrowse::ControlExtent(kCols, kRows, Panels()).height) {
     std::vector<platform::Variant> held;
     for (widgets::Node node : control->tvw()) {
       const CItemInfo* item = opcbrowse::ItemOf(node);
@@ -50,9 +44,6 @@ struct MillionItems {
     counter.rebuild(*control, control->get_Data());
   }
   static platform::Variant HostTable(const std::vector<platform::Variant>& ids);
-  platform::RecordingHostSite site;
-  std::unique_ptr<OPCItemBrowser> control =
-      std::make_unique<OPCItemBrowser>(site, automation::SimulationServerFactory());
   opcbrowse::StatusCounter counter;
 };
 

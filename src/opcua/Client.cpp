@@ -226,7 +226,11 @@ class Client::Impl {
       const uint32_t nodes[] = {ids::kMaxNodesPerBrowse, ids::kMaxNodesPerRead,
                                 ids::kMaxBrowseContinuationPoints};
       std::vector<std::future<std::vector<DataValue>>> reads;
-      for (uint32_t node : nodes) reads.push_back(Read({ReadValueId{NodeId(0, node)}}));
+      for (uint32_t node : nodes) {
+        ReadValueId value;
+        value.nodeId = NodeId(0, node);
+        reads.push_back(Read({value}));
+      }
       uint32_t values[3];
       for (size_t i = 0; i < 3; ++i) values[i] = LimitValue(reads[i].get().front());
       limits_ = OperationLimits{values[0], values[1], values[2]};
