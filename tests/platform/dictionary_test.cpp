@@ -103,7 +103,9 @@ TEST(Dictionary, MatchesAPlainListUnderRandomChanges) {
                              [&](const auto& entry) { return same(entry.first, key); });
       const int* found = d.find(key);
       ASSERT_EQ(found != nullptr, it != model.end()) << "trial " << trial << ", step " << step;
-      if (found) ASSERT_EQ(*found, it->second);
+      if (found) {
+        ASSERT_EQ(*found, it->second);
+      }
       if (rng() % 3 == 0) {
         EXPECT_EQ(d.remove(key), it != model.end());
         if (it != model.end()) model.erase(it);
