@@ -1,8 +1,6 @@
 // This file implements reading and writing comma-separated values.
 #include "opcbrowse/Csv.h"
 
-#include <unicode/utf8.h>
-
 #include <cstdint>
 
 #include "platform/ComError.h"
@@ -21,7 +19,7 @@ namespace {
 
 CsvReader::CsvReader(std::string_view text, const std::string& source)
     : text_(text), source_(source) {
-  if (int line = FirstInvalidUtf8Line(text_)) Fail(source_, line, "not valid UTF-8");
+  if (int line = platform::FirstInvalidUtf8Line(text_)) Fail(source_, line, "not valid UTF-8");
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
 }
 
@@ -88,19 +86,6 @@ void CsvReader::quoted(std::string& value) {
     if (c == '\n') ++line_;
     value.push_back(c);
   }
-}
-
-int FirstInvalidUtf8Line(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int64_t>(text.size());
-  int line = 1;
-  for (int64_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return line;
-    if (c == '\n') ++line;
-  }
-  return 0;
 }
 
 std::vector<CsvRecord> ParseCsv(std::string_view text, const std::string& source) {

@@ -46,7 +46,4 @@ std::string CsvField(std::string_view value);
 // One record: the fields joined by commas, ended by "\n".
 std::string CsvLine(const std::vector<std::string>& fields);
 
-// The line (from 1) of the first byte that is not valid UTF-8, or 0 when the text is valid.
-int FirstInvalidUtf8Line(std::string_view text);
-
 }  // namespace opcbrowse

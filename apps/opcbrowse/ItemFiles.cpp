@@ -290,7 +290,7 @@ std::vector<ItemCells> ParseItemsCsv(std::string_view text, const std::string& s
 }
 
 std::vector<ItemCells> ParseItemsJson(std::string_view text, const std::string& source) {
-  if (int line = FirstInvalidUtf8Line(text))
+  if (int line = platform::FirstInvalidUtf8Line(text))
     Fail(source + ":" + std::to_string(line), "not valid UTF-8");
   std::vector<ItemCells> items;
   ItemsReader(items, source).read(text);

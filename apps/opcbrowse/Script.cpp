@@ -537,7 +537,7 @@ int RunScript(std::istream& in, const std::string& source, std::ostream& out, st
   for (int number = 1; std::getline(in, text); ++number) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     try {
-      if (FirstInvalidUtf8Line(text) != 0) Stop("not valid UTF-8");
+      if (platform::FirstInvalidUtf8Line(text) != 0) Stop("not valid UTF-8");
       size_t first = text.find_first_not_of(" \t");
       if (first == std::string::npos || text[first] == '#') continue;
       Line line(FromUtf8(text));

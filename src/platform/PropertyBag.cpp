@@ -59,8 +59,8 @@ class Loader {
   void line(std::string_view utf8) {
     ++number_;
     if (!utf8.empty() && utf8.back() == '\r') utf8.remove_suffix(1);
+    if (FirstInvalidUtf8Line(utf8) != 0) fail(u"not valid UTF-8");
     std::u16string text = FromUtf8(utf8);
-    if (ToUtf8(text) != utf8) fail(u"not valid UTF-8");
     size_t pos = 0;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     if (pos == text.size() || text[pos] == u'#') return;
