@@ -39,7 +39,7 @@ constexpr std::optional<ItemRow> ListKeyRow(int32_t compareField) {
 // A plain record of six texts; a shown item's record hangs on its tree node as the node's tag,
 // a host item's record lives in the host-item dictionary. The texts are shared with the tables
 // and dictionary keys made from them.
-class CItemInfo : public platform::Object {
+class CItemInfo final : public platform::Object {
  public:
   platform::SharedText ID;
   platform::SharedText Name;

@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -17,18 +18,59 @@ using widgets::Node;
 
 namespace {
 
+// How many items ahead a walk over the records asks for them: a million records lie far apart
+// in memory, and reading them one after the other would wait for memory at each.
+constexpr size_t kAhead = 8;
+
+// The cells of a new table, written over those of the stored table it replaces when no copy of
+// that is held: reading a big set again reuses its memory instead of fresh pages, and each old
+// cell is released as its place is written, when its record is at hand (the same record while
+// the set has not changed). Make it only once nothing can fail before the replacement.
+class CellWriter {
+ public:
+  CellWriter(Variant& stored, size_t cells) {
+    if (stored.isArray()) cells_ = stored.asArray().takeStorage(cells);
+    cells_.reserve(cells);
+  }
+
+  void add(Variant cell) {
+    constexpr size_t kCellsAhead = kAhead * kItemRows;
+    if (next_ + kCellsAhead < cells_.size()) cells_[next_ + kCellsAhead].prefetch();
+    if (next_ < cells_.size()) {
+      cells_[next_] = std::move(cell);
+    } else {
+      cells_.push_back(std::move(cell));
+    }
+    ++next_;
+  }
+
+  // The cells written; the old ones beyond them are released.
+  std::vector<Variant> finish() {
+    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(next_), cells_.end());
+    return std::move(cells_);
+  }
+
+ private:
+  std::vector<Variant> cells_;
+  size_t next_ = 0;
+};
+
 // The columns of an item table, in the given order, as a new table; 0 when there are none. The
-// cells are copies, so their texts are shared with the table they come from.
-Variant TableOfColumns(const SafeArray& aTable, const std::vector<int32_t>& columns) {
+// cells are copies, so their texts are shared with the table they come from; they go into the
+// storage of the stored table that the new one replaces where it can.
+Variant TableOfColumns(const SafeArray& aTable, const std::vector<int32_t>& columns,
+                       Variant& stored) {
   if (columns.empty()) return Variant::Int32(0);
   const auto n = static_cast<int32_t>(columns.size());
-  std::vector<Variant> cells;
-  cells.reserve(columns.size() * kItemRows);
-  for (int32_t column : columns) {
-    for (int32_t r = 0; r < kItemRows; ++r) cells.push_back(aTable.at(r, column));
+  CellWriter cells(stored, columns.size() * kItemRows);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i + kAhead < columns.size()) {
+      for (int32_t r = 0; r < kItemRows; ++r) aTable.at(r, columns[i + kAhead]).prefetch();
+    }
+    for (int32_t r = 0; r < kItemRows; ++r) cells.add(aTable.at(r, columns[i]));
   }
   return Variant(SafeArray::FromElements(platform::VarType::Variant, {{0, kItemRows}, {0, n}},
-                                         std::move(cells)));
+                                         cells.finish()));
 }
 
 // A key list; 0 when it has no entries.
@@ -37,19 +79,34 @@ Variant ListOf(std::vector<Variant> entries) {
   return Variant(SafeArray::Vector(std::move(entries)));
 }
 
-// The record on an item node's tag.
-const CItemInfo& ItemInfoOf(const Node& nod) {
-  const platform::Object* tag = nod.tagObject();
+// The record on an item node's tag. CItemInfo is final, so comparing the type is the cast.
+const CItemInfo& ItemInfoOf(const platform::Object* tag) {
   if (tag == nullptr) platform::Raise(platform::err::kObjectNotSet);
-  const auto* info = dynamic_cast<const CItemInfo*>(tag);
-  if (info == nullptr) platform::Raise(platform::err::kTypeMismatch);
-  return *info;
+  if (typeid(*tag) != typeid(CItemInfo)) platform::Raise(platform::err::kTypeMismatch);
+  return static_cast<const CItemInfo&>(*tag);
 }
 
-// A record's text converted to a number as the Int32 it becomes in a table.
-Variant Int32Of(const platform::SharedText& text) {
-  return Variant::Int32(platform::ToInt32(Variant(text)));
+// Asks for the record's lines (it spans two) before the walk reaches it.
+void PrefetchRecord(const void* record) {
+  __builtin_prefetch(record);
+  __builtin_prefetch(static_cast<const char*>(record) + 64);
 }
+
+// Asks for the block of the record's ID and name, where the cells made from them count their
+// references.
+void PrefetchTexts(const CItemInfo& info) { __builtin_prefetch(&info.ID.str(), 1); }
+
+// A record's text converted to a number as the Int32 it becomes in a table.
+int32_t Int32Of(const platform::SharedText& text) { return platform::ToInt32(Variant(text)); }
+
+// The cells of a record that DataSelected converts: a shared text, or else the number.
+struct ConvertedCells {
+  const Variant* pDataType = nullptr;
+  const Variant* pAccessRights = nullptr;
+  int32_t lDataType = 0;
+  int32_t lAccessRights = 0;
+  int32_t lFieldSize = 0;
+};
 
 }  // namespace
 
@@ -57,14 +114,20 @@ int32_t OPCItemBrowser::KeyRow() const { return TableKeyRow(CompareField); }
 
 // Item nodes: no children, an image that ends in the state and is no folder's.
 std::vector<const CItemInfo*> OPCItemBrowser::ItemsInState(char16_t s) const {
-  std::vector<const CItemInfo*> items;
+  std::vector<const platform::Object*> tags;
   for (Node nod : tvw_) {
     if (nod.children() != 0) continue;
     const std::u16string_view sImage = nod.imageKey();
     if (sImage.empty() || sImage.back() != s || platform::TextContains(sImage, u"imgOrdner")) {
       continue;
     }
-    items.push_back(&ItemInfoOf(nod));
+    tags.push_back(nod.tagObject());
+  }
+  std::vector<const CItemInfo*> items;
+  items.reserve(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i + kAhead < tags.size() && tags[i + kAhead] != nullptr) PrefetchRecord(tags[i + kAhead]);
+    items.push_back(&ItemInfoOf(tags[i]));
   }
   return items;
 }
@@ -77,35 +140,47 @@ bool OPCItemBrowser::MakeDataSelected() {
       return true;
     }
     const bool bNumeric = TypeAccessNumeric != VARIANT_FALSE;
-    const auto n = static_cast<int32_t>(items.size());
-    std::vector<Variant> cells;  // column by column, as the table stores them
-    cells.reserve(items.size() * kItemRows);
     // The few texts of data types and access rights, each made once and shared by its cells.
     std::unordered_map<std::u16string, Variant> typeTexts;
     const std::array<Variant, 3> rightsTexts = {Variant(GetAccessRightsText(1)),
                                                 Variant(GetAccessRightsText(2)),
                                                 Variant(GetAccessRightsText(3))};
-    for (const CItemInfo* item : items) {
-      const CItemInfo& info = *item;
-      // Row by row, so that the first cell that cannot be converted is the one reported.
-      cells.emplace_back(info.ID);
-      cells.emplace_back(info.Name);
+    // The converted cells come first, so that a record that cannot be converted leaves the
+    // stored table as it was; row by row, so that the first such cell is the one reported.
+    std::vector<ConvertedCells> converted(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size()) PrefetchRecord(items[i + kAhead]);
+      const CItemInfo& info = *items[i];
+      ConvertedCells& c = converted[i];
       if (bNumeric) {
-        cells.push_back(Int32Of(info.DataType));
-        cells.push_back(Int32Of(info.AccessRights));
+        c.lDataType = Int32Of(info.DataType);
+        c.lAccessRights = Int32Of(info.AccessRights);
       } else {
         auto [type, added] = typeTexts.try_emplace(info.DataType);
         if (added) type->second = Variant(GetDataTypeText(info.DataType));
-        cells.push_back(type->second);
-        const int32_t lAccessRights = platform::ToInt32(Variant(info.AccessRights));
-        cells.push_back(lAccessRights == 1 || lAccessRights == 2 ? rightsTexts[lAccessRights - 1]
-                                                                 : rightsTexts[2]);
+        c.pDataType = &type->second;
+        const int32_t lAccessRights = Int32Of(info.AccessRights);
+        c.pAccessRights =
+            &rightsTexts[lAccessRights == 1 || lAccessRights == 2 ? lAccessRights - 1 : 2];
       }
-      cells.push_back(Int32Of(info.FieldSize));
-      cells.emplace_back(info.AccessPath);
+      c.lFieldSize = Int32Of(info.FieldSize);
+    }
+    const auto n = static_cast<int32_t>(items.size());
+    CellWriter cells(DataSelected, items.size() * kItemRows);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + 2 * kAhead < items.size()) PrefetchRecord(items[i + 2 * kAhead]);
+      if (i + kAhead < items.size()) PrefetchTexts(*items[i + kAhead]);
+      const CItemInfo& info = *items[i];
+      const ConvertedCells& c = converted[i];
+      cells.add(info.ID);
+      cells.add(info.Name);
+      cells.add(c.pDataType ? *c.pDataType : Variant::Int32(c.lDataType));
+      cells.add(c.pAccessRights ? *c.pAccessRights : Variant::Int32(c.lAccessRights));
+      cells.add(Variant::Int32(c.lFieldSize));
+      cells.add(info.AccessPath);
     }
     DataSelected = Variant(SafeArray::FromElements(platform::VarType::Variant,
-                                                   {{0, kItemRows}, {0, n}}, std::move(cells)));
+                                                   {{0, kItemRows}, {0, n}}, cells.finish()));
     return true;
   } catch (const ComError& e) {
     return Failed(e, u"MakeDataSelected");
@@ -138,7 +213,7 @@ bool OPCItemBrowser::MakeDataToAdd() {
     for (int32_t j = aSelected.lbound(2); j <= aSelected.ubound(2); ++j) {
       if (!dicHostItems.exists(aSelected.at(k, j))) columns.push_back(j);
     }
-    DataToAdd = TableOfColumns(aSelected, columns);
+    DataToAdd = TableOfColumns(aSelected, columns, DataToAdd);
     return true;
   } catch (const ComError& e) {
     return Failed(e, u"MakeDataToAdd");
@@ -168,7 +243,7 @@ bool OPCItemBrowser::MakeDataToChange() {
         columns.push_back(j);
       }
     }
-    DataToChange = TableOfColumns(aSelected, columns);
+    DataToChange = TableOfColumns(aSelected, columns, DataToChange);
     return true;
   } catch (const ComError& e) {
     return Failed(e, u"MakeDataToChange");

@@ -141,6 +141,16 @@ void SafeArray::set(int32_t i, int32_t j, Variant value) {
   set(index, std::move(value));
 }
 
+std::vector<Variant> SafeArray::takeStorage(size_t elements) {
+  if (!data_ || data_.use_count() > 1) return {};
+  const size_t room = data_->elements.capacity();
+  if (room < elements || room / 2 > elements) return {};
+  std::vector<Variant> storage = std::move(data_->elements);
+  data_->elements.clear();
+  data_->bounds = {Bound{0, 0}};
+  return storage;
+}
+
 void SafeArray::redimPreserve(int32_t newUpper) {
   const Bound& last = data_->bounds.back();
   int64_t newCount = static_cast<int64_t>(newUpper) - last.lower + 1;
@@ -300,6 +310,17 @@ bool Variant::isNumeric() const {
 const std::u16string& Variant::asText() const {
   if (type_ != VarType::String) Raise(err::kTypeMismatch);
   return *std::get<Text>(value_);
+}
+
+void Variant::prefetch() const {
+  std::visit(
+      [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, std::shared_ptr<Object>>) {
+          __builtin_prefetch(value.get(), 1);
+        }
+      },
+      value_);
 }
 
 SharedText Variant::asSharedText() const {

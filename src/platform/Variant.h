@@ -130,6 +130,12 @@ class SafeArray {
   // Storage order (first index fastest); for loops over every element.
   std::span<const Variant> elements() const;
 
+  // The elements' storage as it stands, for filling a new table of `elements` over it without a
+  // fresh allocation: taken when no other copy shares it and it holds room for that many and at
+  // most twice that (this array is left with no elements), else an empty vector and this
+  // unchanged.
+  std::vector<Variant> takeStorage(size_t elements);
+
  private:
   size_t offset(std::span<const int32_t> index) const;
   ArrayData& mutableData();
@@ -184,6 +190,10 @@ class Variant {
   double asNumber() const;      // any numeric type; currency scaled, Bool as -1 / 0
   int64_t asCurrency() const;   // a currency's count of ten-thousandths
   int32_t asErrorCode() const;  // an error value's code
+
+  // Asks for the memory that copying or releasing this value touches (the count of a shared
+  // text, object or array), for walks over many values that lie far apart. Changes nothing.
+  void prefetch() const;
 
  private:
   using Text = std::shared_ptr<const std::u16string>;

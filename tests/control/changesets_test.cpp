@@ -259,6 +259,22 @@ TEST_F(ChangeSetsTest, AFailedComputationShowsOneMessageAndKeepsThePreviousSet) 
   EXPECT_EQ(Boxes().size(), 2u);
 }
 
+// The host holds no copy here, so each reading writes over the storage of the one before.
+TEST_F(ChangeSetsTest, ReadingTheSetsAgainGivesTheNewSetsAndAFailureStillKeepsTheStoredOnes) {
+  Node x = Item(u"x", true);
+  Node y = Item(u"y", true);
+  EXPECT_EQ(KeysOf(ctl->get_DataToAdd()), Strings({"x", "y"}));
+  Access::ToggleNodeState(*ctl, y);
+  EXPECT_EQ(KeysOf(ctl->get_DataToAdd()), Strings({"x"}));
+  Access::ToggleNodeState(*ctl, y);
+  Item(u"z", true);
+  EXPECT_EQ(KeysOf(ctl->get_DataSelected()), Strings({"x", "y", "z"}));
+  EXPECT_EQ(KeysOf(ctl->get_DataToAdd()), Strings({"x", "y", "z"}));
+  std::static_pointer_cast<CItemInfo>(x.tag())->FieldSize = u"abc";
+  EXPECT_EQ(KeysOf(ctl->get_DataToAdd()), Strings({"x", "y", "z"}));
+  EXPECT_EQ(Boxes(), Strings({"MakeDataSelected|13   Type mismatch|OK"}));
+}
+
 TEST_F(ChangeSetsTest, ANonNumericDataTypeFailsOnlyWhenNumbersAreHandedOut) {
   Access::AddItem(*ctl, folder, u"x", Info(u"x", u"x", u""));
   Access::ToggleNodeState(*ctl, folder);

@@ -173,5 +173,20 @@ TEST(SafeArray, FromElementsChecksTheCount) {
       9));
 }
 
+TEST(SafeArray, StorageIsTakenOnlyWhenUnsharedAndOfAFittingSize) {
+  SafeArray a = SafeArray::Vector({Variant(u"a"), Variant(u"b"), Variant(u"c"), Variant(u"d")});
+  SafeArray shared = a;
+  EXPECT_TRUE(a.takeStorage(4).empty());
+  shared = SafeArray();
+  EXPECT_TRUE(a.takeStorage(5).empty());  // too small
+  EXPECT_TRUE(a.takeStorage(1).empty());  // more than twice the room needed
+  EXPECT_EQ(a.size(), 4u);
+  const std::vector<Variant> storage = a.takeStorage(2);
+  ASSERT_EQ(storage.size(), 4u);
+  EXPECT_EQ(storage[3].asText(), u"d");
+  EXPECT_EQ(a.size(), 0u);
+  EXPECT_EQ(a.ubound(), -1);
+}
+
 }  // namespace
 }  // namespace platform
