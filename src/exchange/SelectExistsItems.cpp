@@ -1,4 +1,6 @@
 // This file implements the pre-selection of the host's items.
+#include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +11,51 @@ using platform::ComError;
 using platform::SafeArray;
 using platform::Variant;
 using widgets::Node;
+
+namespace {
+
+// Looks a few keys ahead of a walk over the keys of a big table, where each key's text and
+// slot lie far apart in memory: it asks for a key's text, then its characters, then its slot,
+// so that they are at hand when the walk reaches the key.
+class KeysAhead {
+ public:
+  KeysAhead(const SafeArray& aData, int32_t row, const platform::Dictionary<Node>& dic)
+      : aData_(aData), row_(row), dic_(dic), first_(aData.lbound(2)), last_(aData.ubound(2)) {
+    for (int32_t j = first_; j <= last_ && j < first_ + 3 * kAhead; ++j) {
+      aData_.at(row_, j).prefetch();
+      if (j < first_ + 2 * kAhead) PrefetchCharacters(j);
+      if (j < first_ + kAhead) hashes_[Ring(j)] = dic_.prefetch(aData_.at(row_, j));
+    }
+  }
+
+  // The hash of column j, asked for before; call it for each column in turn.
+  std::optional<uint32_t> hashOf(int32_t j) {
+    const std::optional<uint32_t> hash = hashes_[Ring(j)];
+    if (j + 3 * kAhead <= last_) aData_.at(row_, j + 3 * kAhead).prefetch();
+    if (j + 2 * kAhead <= last_) PrefetchCharacters(j + 2 * kAhead);
+    if (j + kAhead <= last_) hashes_[Ring(j)] = dic_.prefetch(aData_.at(row_, j + kAhead));
+    return hash;
+  }
+
+ private:
+  static constexpr int32_t kAhead = 8;
+
+  size_t Ring(int32_t j) const { return static_cast<size_t>(j - first_) % kAhead; }
+
+  void PrefetchCharacters(int32_t j) const {
+    const Variant& key = aData_.at(row_, j);
+    if (key.isText()) __builtin_prefetch(key.asText().data());
+  }
+
+  const SafeArray& aData_;
+  const int32_t row_;
+  const platform::Dictionary<Node>& dic_;
+  const int32_t first_;
+  const int32_t last_;
+  std::array<std::optional<uint32_t>, kAhead> hashes_;
+};
+
+}  // namespace
 
 // Ticks the host's items first and recomputes the folders above them afterwards, once per
 // parent. Ticked nodes are grouped by their parent node itself (by its Index, which stays put
@@ -22,8 +69,9 @@ bool OPCItemBrowser::SelectExistsItems() {
       const SafeArray& aData = vData.asArray();
       std::unordered_set<int32_t> parents;
       Node nodLastParent;  // items of one folder mostly come together: their parent is met once
+      KeysAhead keys(aData, k, dicItemNodes);
       for (int32_t j = aData.lbound(2); j <= aData.ubound(2); ++j) {
-        const Node* pNode = dicItemNodes.find(aData.at(k, j));
+        const Node* pNode = dicItemNodes.find(aData.at(k, j), keys.hashOf(j));
         if (pNode == nullptr) continue;
         const Node nod = *pNode;
         WriteItemState(nod, u'1');

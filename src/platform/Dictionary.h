@@ -76,6 +76,21 @@ class Dictionary {
     return const_cast<V*>(static_cast<const Dictionary*>(this)->find(key));
   }
 
+  // A lookup in two steps, for walks over many keys whose slots lie far apart in memory:
+  // prefetch hashes the key and asks for its slot; find with that hash, a few keys later, does
+  // not hash it again. A key that cannot serve gives no hash, and find reports it then.
+  std::optional<uint32_t> prefetch(const Variant& key) const {
+    if (live_ == 0 || key.isArray() || key.type() == VarType::Error) return std::nullopt;
+    const uint32_t hash = HashOf(key);
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+  const V* find(const Variant& key, std::optional<uint32_t> hash) const {
+    if (!hash) return find(key);
+    const size_t slot = lookup(key, *hash);
+    return slot == kMissing ? nullptr : &entries_[slots_[slot].entry - 1]->value;
+  }
+
   bool remove(const Variant& key) {
     CheckKey(key);
     const size_t slot = lookup(key, HashOf(key));

@@ -43,6 +43,23 @@ TEST(Dictionary, KeysCompareExactly) {
   EXPECT_TRUE(FailsWith([&] { d.find(Variant::Error(1)); }, 5));
 }
 
+// The hash handed out ahead finds what a plain lookup finds, after the index grew too.
+TEST(Dictionary, ALookupInTwoStepsFindsWhatAPlainOneFinds) {
+  Dictionary<int> d;
+  EXPECT_FALSE(d.prefetch(Variant(u"a")).has_value());  // nothing to find
+  d.add(Variant(u"a"), 1);
+  const std::optional<uint32_t> a = d.prefetch(Variant(u"a"));
+  const std::optional<uint32_t> one = d.prefetch(Variant::Double(1.0));
+  for (int32_t i = 0; i < 100; ++i) d.add(Variant::Int32(i), i);
+  EXPECT_EQ(*d.find(Variant(u"a"), a), 1);
+  EXPECT_EQ(*d.find(Variant::Int16(1), one), 1);
+  EXPECT_EQ(d.find(Variant(u"b"), d.prefetch(Variant(u"b"))), nullptr);
+  for (const Variant& bad : {MakeArray({}), Variant::Error(1)}) {
+    EXPECT_FALSE(d.prefetch(bad).has_value());
+    EXPECT_TRUE(FailsWith([&] { d.find(bad, d.prefetch(bad)); }, 5));
+  }
+}
+
 TEST(Dictionary, EmptyNullAndObjectKeys) {
   Dictionary<int> d;
   auto object = std::make_shared<Object>();
