@@ -36,6 +36,11 @@ void TreeStore::forEachBelow(uint32_t slot, F f) {
 }
 
 bool SiblingOrder::operator()(uint32_t a, uint32_t b) const {
+  // Collation keys compare as their bytes do, and a key has no zero byte: prefixes that differ
+  // decide, and equal ones leave it to the texts.
+  const uint64_t pa = store->sortPrefix_[a];
+  const uint64_t pb = store->sortPrefix_[b];
+  if (pa != pb) return pa < pb;
   int c = platform::TextCompare(store->at(a).text, store->at(b).text);
   return c != 0 ? c < 0 : a < b;
 }
@@ -52,6 +57,7 @@ void TreeStore::reset() {
   fenwick_.assign(1, 0);
   fenwick_.shrink_to_fit();
   sortedChildren_.clear();
+  sortPrefix_.clear();
   if (topSorted) sortedChildren_.emplace(kSentinel, SortedSet(SiblingOrder{this}));
   liveCount_ = 0;
   root_ = kNone;
@@ -106,7 +112,18 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   return slot;
 }
 
+void TreeStore::keepSortPrefix(uint32_t slot) {
+  if (sortPrefix_.size() <= slot) sortPrefix_.resize(slotCount());
+  const std::string key = platform::TextSortKey(nodes_[slot].text);
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < sizeof prefix; ++i) {
+    prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+  }
+  sortPrefix_[slot] = prefix;
+}
+
 uint32_t TreeStore::sortedPosition(uint32_t slot) {
+  keepSortPrefix(slot);
   SortedSet& siblings = sortedChildren_.at(nodes_[slot].parent);
   auto it = siblings.insert(siblings.end(), slot);  // one comparison when added in order
   ++it;
@@ -199,7 +216,10 @@ void TreeStore::setSorted(uint32_t slot, bool sorted) {
   }
   SortedSet& order = sortedChildren_.emplace(slot, SortedSet(SiblingOrder{this})).first->second;
   std::vector<uint32_t> kids;
-  for (uint32_t c = nodes_[slot].first; c != kNone; c = nodes_[c].next) kids.push_back(c);
+  for (uint32_t c = nodes_[slot].first; c != kNone; c = nodes_[c].next) {
+    keepSortPrefix(c);
+    kids.push_back(c);
+  }
   order.insert(kids.begin(), kids.end());
   if (std::equal(kids.begin(), kids.end(), order.begin())) return;
   // Take every child out with its rows and put them back in text order.

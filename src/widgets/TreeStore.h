@@ -99,12 +99,14 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   int32_t lastImageIndex = -1;
 
  private:
+  friend struct SiblingOrder;
   using SortedSet = std::set<uint32_t, SiblingOrder>;
 
   void reset();
   void link(uint32_t slot, uint32_t parent, uint32_t before);
   void unlink(uint32_t slot);
   uint32_t sortedPosition(uint32_t slot);  // enters slot in its parent's set; the sibling after it
+  void keepSortPrefix(uint32_t slot);      // before the slot enters a set of sorted siblings
   void release(uint32_t slot);
   void fenwickAdd(uint32_t slot, int32_t delta);
 
@@ -129,6 +131,9 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   std::vector<NodeRecord> nodes_;
   std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
   std::unordered_map<uint32_t, SortedSet> sortedChildren_;
+  // The first bytes of the collation key of each slot's text while it is among sorted siblings:
+  // most comparisons of siblings are decided by these, without reading two far-apart texts.
+  std::vector<uint64_t> sortPrefix_;
   std::vector<uint32_t> spine_;  // scratch of split, merge and building
   uint32_t root_ = kNone;        // of the shown rows
   const ImageList* images_;

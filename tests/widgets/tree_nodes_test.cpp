@@ -117,6 +117,30 @@ TEST_F(TreeNodes, SortedParentsKeepTheirChildrenInTextOrder) {
   EXPECT_THAT(ChildTexts(tree, alpha), ElementsAre("B", "b0", "X1", "x2", "x2"));
 }
 
+// Texts that share long beginnings and differ in case, accents or length after them: the order
+// of sorted children, added one by one or sorted later, is that of the comparison of texts.
+TEST_F(TreeNodes, SortedChildrenFollowTheTextComparisonOfTextsWithLongCommonBeginnings) {
+  const std::vector<std::u16string> parts = {u"a", u"A", u"\u00e4", u"b", u"1", u"", u"Item1234"};
+  std::mt19937 random(12);
+  for (bool sortLater : {false, true}) {
+    Node parent = AddChild(tree, Node(), "parent");
+    if (!sortLater) parent.setSorted(true);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 300; ++i) {
+      std::u16string text = u"Item1234";
+      for (int n = random() % 4; n-- > 0;) text += parts[random() % parts.size()];
+      texts.push_back(text);
+      tree.add(parent, Relationship::Child, text, u"");
+    }
+    if (sortLater) parent.setSorted(true);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& a, const auto& b) { return platform::TextCompare(a, b) < 0; });
+    std::vector<std::u16string> shown;
+    for (Node c = parent.child(); !c.isNothing(); c = c.next()) shown.push_back(c.text());
+    EXPECT_EQ(shown, texts);
+  }
+}
+
 TEST_F(TreeNodes, SortingLaterReordersTheChildrenWithTheirSubtrees) {
   Node top = AddChild(tree, Node(), "top");
   for (const char* text : {"c", "a", "b"}) AddChild(tree, AddChild(tree, top, text), "leaf");
