@@ -24,41 +24,48 @@ constexpr size_t kMaxEntryDepth = 16;
       platform::FromUtf8(file.filename().string() + ": " + place + ": " + fault));
 }
 
-platform::ComError JsonFault(const std::filesystem::path& file, const platform::JsonPlace& place,
-                             bool syntax, const std::string& what) {
-  std::string where =
-      syntax ? "line " + std::to_string(place.line) + ", column " + std::to_string(place.column)
-             : place.path;
-  return platform::ComError::FromHResult(
-      platform::hr::kFail,
-      platform::FromUtf8(file.filename().string() + ": " + where + ": " + what));
-}
-
-// The top-level "kind" of a server file, read in one pass that keeps nothing else.
-class KindReader : public platform::JsonReader {
+// A reader of one server file: its faults name the file, then the line and column of a syntax
+// fault or the JSON path of a value's fault; depth() counts the containers read Inside.
+class ServerFileReader : public platform::JsonReader {
  public:
-  explicit KindReader(const std::filesystem::path& file)
-      : JsonReader(static_cast<size_t>(kMaxJsonDepth)), file_(file) {}
-  std::optional<std::string> kind;
+  ServerFileReader(const std::filesystem::path& file, size_t maxDepth)
+      : JsonReader(maxDepth), file_(file) {}
 
  protected:
-  Take take() override {
-    if (depth_ == 0) return Take::Inside;
-    return depth_ == 1 && key() == "kind" ? Take::Whole : Take::Skip;
-  }
-  void value(Json v) override {
-    if (depth_ == 1 && v.is_string()) kind = v.get<std::string>();
-  }
   void enter(bool) override { ++depth_; }
   void leave() override { --depth_; }
+  int depth() const { return depth_; }
+  const std::filesystem::path& file() const { return file_; }
   platform::ComError failure(const platform::JsonPlace& place, bool syntax,
                              const std::string& what) const override {
-    return JsonFault(file_, place, syntax, what);
+    std::string where =
+        syntax ? "line " + std::to_string(place.line) + ", column " + std::to_string(place.column)
+               : place.path;
+    return platform::ComError::FromHResult(
+        platform::hr::kFail,
+        platform::FromUtf8(file_.filename().string() + ": " + where + ": " + what));
   }
 
  private:
   const std::filesystem::path& file_;
   int depth_ = 0;
+};
+
+// The top-level "kind" of a server file, read in one pass that keeps nothing else.
+class KindReader : public ServerFileReader {
+ public:
+  explicit KindReader(const std::filesystem::path& file)
+      : ServerFileReader(file, static_cast<size_t>(kMaxJsonDepth)) {}
+  std::optional<std::string> kind;
+
+ protected:
+  Take take() override {
+    if (depth() == 0) return Take::Inside;
+    return depth() == 1 && key() == "kind" ? Take::Whole : Take::Skip;
+  }
+  void value(Json v) override {
+    if (depth() == 1 && v.is_string()) kind = v.get<std::string>();
+  }
 };
 
 std::string Text(const Json& value, const std::filesystem::path& file, const std::string& place) {
@@ -91,30 +98,22 @@ void ReadMember(UaTarget& target, const std::string& key, const Json& value,
 }
 
 // A catalog entry of kind "opcua": an object whose members are each small.
-class EntryReader : public platform::JsonReader {
+class EntryReader : public ServerFileReader {
  public:
   explicit EntryReader(const std::filesystem::path& file)
-      : JsonReader(kMaxEntryDepth), file_(file) {}
+      : ServerFileReader(file, kMaxEntryDepth) {}
   UaTarget target;
 
  protected:
-  Take take() override { return depth_ == 0 ? Take::Inside : Take::Whole; }
+  Take take() override { return depth() == 0 ? Take::Inside : Take::Whole; }
   void value(Json v) override {
-    if (depth_ == 0) Fault(file_, "$", "expected an object");
-    ReadMember(target, key(), v, file_);
+    if (depth() == 0) Fault(file(), "$", "expected an object");
+    ReadMember(target, key(), v, file());
   }
   void enter(bool array) override {
-    if (depth_++ == 0 && array) Fault(file_, "$", "expected an object");
+    if (depth() == 0 && array) Fault(file(), "$", "expected an object");
+    ServerFileReader::enter(array);
   }
-  void leave() override { --depth_; }
-  platform::ComError failure(const platform::JsonPlace& place, bool syntax,
-                             const std::string& what) const override {
-    return JsonFault(file_, place, syntax, what);
-  }
-
- private:
-  const std::filesystem::path& file_;
-  int depth_ = 0;
 };
 
 // The entry's target, or nothing for a file of another kind (a namespace file, which the
