@@ -1,6 +1,5 @@
 // This file implements the opcbrowse-gui program: the control in a desktop window.
 #include <QApplication>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,10 +30,7 @@ std::string GuiUsageText() {
 }
 
 int Browse(Options options) {
-  // Without --lang and without a settings file the texts follow the user's locale.
-  bool settingsFile =
-      !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
-  if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
+  TakeLanguageFromLocale(options);
   try {
     gui::MainWindow window(options, automation::DefaultServerFactory());
     window.show();

@@ -1,6 +1,7 @@
 // This file implements the command line of opcbrowse.
 #include "opcbrowse/Options.h"
 
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
@@ -196,6 +197,12 @@ servers:
 }
 
 std::string VersionText() { return std::string("opcbrowse ") + OIB_VERSION + "\n"; }
+
+void TakeLanguageFromLocale(Options& options) {
+  bool settingsFile =
+      !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
+  if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
+}
 
 std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage) {
   if (options.help) {

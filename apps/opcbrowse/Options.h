@@ -46,6 +46,9 @@ Options ParseOptions(const std::vector<std::string>& args);
 // settings were read.
 void ApplyOptions(OPCItemBrowser& control, const Options& options);
 
+// Without --lang and without a settings file to read, the texts follow the user's locale.
+void TakeLanguageFromLocale(Options& options);
+
 // The usage text: the options, the keys, the exit statuses and where servers are found.
 std::string UsageText();
 // The program's name and version.

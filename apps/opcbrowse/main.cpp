@@ -1,5 +1,4 @@
 // This file implements the opcbrowse program: the interactive browser and the script host.
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -34,10 +33,7 @@ std::string Description(const platform::ComError& e) {
 }
 
 int Browse(Options options, automation::ServerFactory servers) {
-  // Without --lang and without a settings file the texts follow the user's locale.
-  bool settingsFile =
-      !options.settingsFile.empty() && std::filesystem::exists(options.settingsFile);
-  if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
+  TakeLanguageFromLocale(options);
   std::unique_ptr<Session> session;
   try {
     session = std::make_unique<Session>(options, std::move(servers));
