@@ -119,7 +119,7 @@ std::vector<ServerFolder> ServerFolders(const ServerFolderInputs& inputs) {
   std::vector<ServerFolder> folders;
   if (inputs.serverDir && !inputs.serverDir->empty())
     folders.push_back({*inputs.serverDir, ServerFolderOrigin::kEnvironment});
-  // A relative $XDG_CONFIG_HOME is invalid and ignored (XDG Base Directory Specification).
+  // A relative $XDG_CONFIG_HOME is ignored, as the XDG base-directory rules say.
   if (IsAbsolute(inputs.configHome)) {
     folders.push_back(
         {fs::path(*inputs.configHome) / OIB_INSTALL_NAME / "servers", ServerFolderOrigin::kUser});
