@@ -286,7 +286,7 @@ void MainWindow::browse(bool keepTicks) {
     opcbrowse::TreeSnapshot before;
     if (keepTicks) before = opcbrowse::TakeSnapshot(*control_);
     bool changed = changedSinceSave_;
-    finder_.clear();
+    finder_.forget();  // its texts are the earlier tree's
     counter_.clear();
     control_->Browse();
     control_->put_Information(u"");  // a stage that stopped early leaves the display open

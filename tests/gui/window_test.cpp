@@ -121,6 +121,17 @@ TEST_F(WindowTest, FindBarHighlightsMatchesAndTheDetailsFollow) {
   EXPECT_FALSE(window->findBar()->isVisible());
 }
 
+// Browse gives a new tree: find must search it, not the texts it read of the earlier one.
+TEST_F(WindowTest, FindAfterBrowsingAgainSearchesTheNewTree) {
+  Open();
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClicks(window->findField(), QStringLiteral("travel"));
+  window->browse(true);
+  window->findField()->clear();
+  QTest::keyClicks(window->findField(), QStringLiteral("position"));
+  EXPECT_EQ(tvw().selectedItem().text(), u"Position");  // the first one after the highlight
+}
+
 TEST_F(WindowTest, StatusBarCountsIncludeItemsNotOnTheServer) {
   Open();
   QApplication::processEvents();
