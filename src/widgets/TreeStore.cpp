@@ -35,14 +35,12 @@ void TreeStore::forEachBelow(uint32_t slot, F f) {
   }
 }
 
-bool SiblingOrder::operator()(uint32_t a, uint32_t b) const {
+bool SiblingOrder::operator()(const SiblingEntry& a, const SiblingEntry& b) const {
   // Collation keys compare as their bytes do, and a key has no zero byte: prefixes that differ
   // decide, and equal ones leave it to the texts.
-  const uint64_t pa = store->sortPrefix_[a];
-  const uint64_t pb = store->sortPrefix_[b];
-  if (pa != pb) return pa < pb;
-  int c = platform::TextCompare(store->at(a).text, store->at(b).text);
-  return c != 0 ? c < 0 : a < b;
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  int c = platform::TextCompare(store->at(a.slot).text, store->at(b.slot).text);
+  return c != 0 ? c < 0 : a.slot < b.slot;
 }
 
 TreeStore::TreeStore(const ImageList* images) : images_(images) { reset(); }
@@ -58,7 +56,7 @@ void TreeStore::reset() {
   fenwick_.shrink_to_fit();
   sortedChildren_.clear();
   sortPrefix_.clear();
-  if (topSorted) sortedChildren_.emplace(kSentinel, SortedSet(SiblingOrder{this}));
+  if (topSorted) sortedChildren_.emplace(kSentinel, SortedSiblings());
   liveCount_ = 0;
   root_ = kNone;
   ++epoch_;
@@ -112,7 +110,7 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   return slot;
 }
 
-void TreeStore::keepSortPrefix(uint32_t slot) {
+SiblingEntry TreeStore::keepSortPrefix(uint32_t slot) {
   if (sortPrefix_.size() <= slot) sortPrefix_.resize(slotCount());
   const std::string key = platform::TextSortKey(nodes_[slot].text);
   uint64_t prefix = 0;
@@ -120,14 +118,17 @@ void TreeStore::keepSortPrefix(uint32_t slot) {
     prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
   }
   sortPrefix_[slot] = prefix;
+  return entryOf(slot);
 }
 
 uint32_t TreeStore::sortedPosition(uint32_t slot) {
-  keepSortPrefix(slot);
-  SortedSet& siblings = sortedChildren_.at(nodes_[slot].parent);
-  auto it = siblings.insert(siblings.end(), slot);  // one comparison when added in order
-  ++it;
-  return it == siblings.end() ? kNone : *it;
+  const SiblingEntry entry = keepSortPrefix(slot);
+  const uint32_t after = sortedChildren_.at(nodes_[slot].parent).insert(entry, SiblingOrder{this});
+  return after == SortedSiblings::kNoSlot ? kNone : after;
+}
+
+void TreeStore::eraseSorted(uint32_t slot) {
+  sortedChildren_.at(nodes_[slot].parent).erase(entryOf(slot), SiblingOrder{this});
 }
 
 void TreeStore::link(uint32_t slot, uint32_t parent, uint32_t before) {
@@ -153,7 +154,7 @@ void TreeStore::unlink(uint32_t slot) {
 void TreeStore::remove(uint32_t slot) {
   if (nodes_[slot].shown) cutBlock(slot);
   uint32_t parent = nodes_[slot].parent;
-  if (nodes_[parent].sorted) sortedChildren_.at(parent).erase(slot);
+  if (nodes_[parent].sorted) eraseSorted(slot);
   unlink(slot);
   // Post-order walk of the subtree: a node is released once its children are.
   uint32_t x = slot;
@@ -196,7 +197,7 @@ void TreeStore::setText(uint32_t slot, std::u16string text) {
     nodes_[slot].text = std::move(text);
     return;
   }
-  sortedChildren_.at(parent).erase(slot);
+  eraseSorted(slot);
   nodes_[slot].text = std::move(text);
   uint32_t before = sortedPosition(slot);
   if (before == nodes_[slot].next) return;
@@ -214,21 +215,25 @@ void TreeStore::setSorted(uint32_t slot, bool sorted) {
     sortedChildren_.erase(slot);
     return;
   }
-  SortedSet& order = sortedChildren_.emplace(slot, SortedSet(SiblingOrder{this})).first->second;
   std::vector<uint32_t> kids;
+  std::vector<SiblingEntry> entries;
   for (uint32_t c = nodes_[slot].first; c != kNone; c = nodes_[c].next) {
-    keepSortPrefix(c);
+    entries.push_back(keepSortPrefix(c));
     kids.push_back(c);
   }
-  order.insert(kids.begin(), kids.end());
-  if (std::equal(kids.begin(), kids.end(), order.begin())) return;
+  SortedSiblings& order = sortedChildren_[slot];
+  order.assign(std::move(entries), SiblingOrder{this});
+  std::vector<uint32_t> inOrder;
+  inOrder.reserve(kids.size());
+  order.forEach([&](uint32_t c) { inOrder.push_back(c); });
+  if (inOrder == kids) return;
   // Take every child out with its rows and put them back in text order.
   bool shown = showsChildren(slot);
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
   for (uint32_t c : kids) blocks.emplace_back(c, shown ? cutBlock(c) : kNone);
   std::sort(blocks.begin(), blocks.end());
   for (uint32_t c : kids) unlink(c);
-  for (uint32_t c : order) {
+  for (uint32_t c : inOrder) {
     link(c, slot, kNone);
     if (shown)
       insertBlock(c, std::lower_bound(blocks.begin(), blocks.end(), std::pair(c, 0u))->second);

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +19,7 @@
 
 #include "platform/Variant.h"
 #include "widgets/ImageList.h"
+#include "widgets/SortedSiblings.h"
 #include "widgets/TreeView.h"
 
 namespace widgets {
@@ -47,7 +47,7 @@ class TreeStore;
 // Sibling order of a sorted parent: text ignoring case, then the order of adding.
 struct SiblingOrder {
   const TreeStore* store;
-  bool operator()(uint32_t a, uint32_t b) const;
+  bool operator()(const SiblingEntry& a, const SiblingEntry& b) const;
 };
 
 class TreeStore : public std::enable_shared_from_this<TreeStore> {
@@ -100,13 +100,14 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
 
  private:
   friend struct SiblingOrder;
-  using SortedSet = std::set<uint32_t, SiblingOrder>;
 
   void reset();
   void link(uint32_t slot, uint32_t parent, uint32_t before);
   void unlink(uint32_t slot);
-  uint32_t sortedPosition(uint32_t slot);  // enters slot in its parent's set; the sibling after it
-  void keepSortPrefix(uint32_t slot);      // before the slot enters a set of sorted siblings
+  uint32_t sortedPosition(uint32_t slot);  // enters slot among its sorted siblings; the one after
+  SiblingEntry keepSortPrefix(uint32_t slot);  // before the slot enters its sorted siblings
+  SiblingEntry entryOf(uint32_t slot) const { return {sortPrefix_[slot], slot}; }
+  void eraseSorted(uint32_t slot);  // from its parent's sorted siblings
   void release(uint32_t slot);
   void fenwickAdd(uint32_t slot, int32_t delta);
 
@@ -130,7 +131,7 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
 
   std::vector<NodeRecord> nodes_;
   std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
-  std::unordered_map<uint32_t, SortedSet> sortedChildren_;
+  std::unordered_map<uint32_t, SortedSiblings> sortedChildren_;
   // The first bytes of the collation key of each slot's text while it is among sorted siblings:
   // most comparisons of siblings are decided by these, without reading two far-apart texts.
   std::vector<uint64_t> sortPrefix_;

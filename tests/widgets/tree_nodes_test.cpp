@@ -141,6 +141,39 @@ TEST_F(TreeNodes, SortedChildrenFollowTheTextComparisonOfTextsWithLongCommonBegi
   }
 }
 
+// Thousands of children of one sorted parent, added, renamed and removed at random: the order
+// is always text first, then the order of adding, however the children were stored.
+TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) {
+  std::mt19937 random(5);
+  Node parent = AddChild(tree, Node(), "parent");
+  parent.setSorted(true);
+  auto text = [&] { return U(("T" + std::to_string(random() % 700)).c_str()); };
+  for (int step = 0; step < 6000; ++step) {
+    const unsigned action = random() % 10;
+    if (parent.children() < 50 || action < 6) {
+      tree.add(parent, Relationship::Child, text(), u"");
+    } else {
+      Node c = parent.child();
+      for (unsigned skip = random() % parent.children(); skip-- > 0;) c = c.next();
+      if (action < 8) {
+        c.setText(text());
+      } else {
+        tree.remove(c.index());
+      }
+    }
+    if (step % 500 != 499) continue;
+    std::vector<Node> children;
+    for (Node c = parent.child(); !c.isNothing(); c = c.next()) children.push_back(c);
+    ASSERT_EQ(static_cast<int32_t>(children.size()), parent.children());
+    std::vector<Node> expected = children;
+    std::sort(expected.begin(), expected.end(), [](const Node& a, const Node& b) {
+      const int c = platform::TextCompare(a.text(), b.text());
+      return c != 0 ? c < 0 : a.index() < b.index();
+    });
+    ASSERT_TRUE(children == expected) << "step " << step;
+  }
+}
+
 TEST_F(TreeNodes, SortingLaterReordersTheChildrenWithTheirSubtrees) {
   Node top = AddChild(tree, Node(), "top");
   for (const char* text : {"c", "a", "b"}) AddChild(tree, AddChild(tree, top, text), "leaf");
