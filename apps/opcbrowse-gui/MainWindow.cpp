@@ -17,7 +17,6 @@
 #include "opcbrowse/ItemDetails.h"
 #include "opcbrowse/ItemFiles.h"
 #include "opcbrowse/OutFile.h"
-#include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/ServerWatch.h"
 #include "platform/Utf.h"
 
@@ -220,7 +219,8 @@ void MainWindow::refresh() {
   std::u16string progID = control_->get_OPCServerProgID();
   setWindowTitle(progID.empty() ? QStringLiteral("opcbrowse-gui")
                                 : QStringLiteral("opcbrowse-gui - ") + Qt16(progID));
-  counts_->setText(Qt16(opcbrowse::CountsText(counter_.counts(), texts_.lang)));
+  // Inside Browse the counted nodes may be gone already; the counts follow once it has returned.
+  if (!busy_) counts_->setText(Qt16(opcbrowse::CountsText(counter_.counts(), texts_.lang)));
   std::optional<opcbrowse::ItemDetails> d = opcbrowse::DetailsOf(control_->tvw().selectedItem());
   std::u16string values[6];
   if (d) {
@@ -282,28 +282,13 @@ void MainWindow::showTopLevel() {
 void MainWindow::browse(bool keepTicks) {
   if (busy_) return;
   setBusy(true);
-  try {
-    opcbrowse::TreeSnapshot before;
-    if (keepTicks) before = opcbrowse::TakeSnapshot(*control_);
-    bool changed = changedSinceSave_;
-    finder_.forget();  // its texts are the earlier tree's
-    counter_.clear();
-    control_->Browse();
-    control_->put_Information(u"");  // a stage that stopped early leaves the display open
-    if (!hasTree()) {
-      statusBar()->showMessage(
-          Qt16(opcbrowse::BrowseFailedText(control_->get_OPCServerProgID(), texts_.lang)));
-    } else if (counter_.rebuild(*control_, data_); before.empty) {
-      showTopLevel();
-    } else {
-      int32_t lost = opcbrowse::RestoreSnapshot(*control_, before);
-      statusBar()->showMessage(Qt16(opcbrowse::BrowsedAgainText(lost, texts_.lang)));
-    }
-    changedSinceSave_ = changed;
-  } catch (const ComError& e) {
-    showFailure(Qt16(e.text()));
-  }
+  bool changed = changedSinceSave_;  // the ticks given back are no change of the user's
+  opcbrowse::BrowseResult result =
+      browseStep_.run(*control_, counter_, finder_, keepTicks, texts_.lang);
+  changedSinceSave_ = changed;
   setBusy(false);
+  statusBar()->showMessage(Qt16(result.status));
+  if (result.failure) warnOf(*result.failure);
   refresh();
   if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -18,6 +18,7 @@
 #include "opcbrowse-gui/ControlView.h"
 #include "opcbrowse-gui/GuiHostSite.h"
 #include "opcbrowse-gui/WindowTexts.h"
+#include "opcbrowse/BrowseStep.h"
 #include "opcbrowse/Counts.h"
 #include "opcbrowse/Find.h"
 #include "opcbrowse/Options.h"
@@ -53,7 +54,8 @@ class MainWindow : public QMainWindow {
 
   /// \name The commands of the menu, also for tests; failures are shown as message boxes.
   /// @{
-  // Browse; with keepTicks the selection, the open folders and the highlight are given back.
+  // Browse; with keepTicks the selection, the open folders and the highlight are given back, also
+  // after Browses in between that left no tree. The status bar says what came of it.
   void browse(bool keepTicks);
   // Reads a host item table and browses with it.
   bool openItems(const std::filesystem::path& file);
@@ -102,6 +104,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<OPCItemBrowser> control_;  // after the site, which must outlive it
   opcbrowse::StatusCounter counter_;
   opcbrowse::Finder finder_;
+  opcbrowse::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
   bool busy_ = false;
   bool quitPending_ = false;
   bool changedSinceSave_ = false;

@@ -7,7 +7,6 @@
 #include "opcbrowse/HostTexts.h"
 #include "opcbrowse/ItemFiles.h"
 #include "opcbrowse/OutFile.h"
-#include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/ServerWatch.h"
 #include "opcbrowse/TerminalHost.h"
@@ -65,7 +64,7 @@ void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* set
 }  // namespace
 
 Session::Session(Options options, automation::ServerFactory servers)
-    : options_(std::move(options)), servers_(std::move(servers)) {
+    : options_(std::move(options)), servers_(std::move(servers)), browseStep_(ShowStart) {
   if (!options_.itemsFile.empty()) data_ = ReadItemTable(options_.itemsFile);
   if (!options_.outFile.empty()) PrepareOutFile(options_.outFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
@@ -126,41 +125,13 @@ int Session::run(Terminal& terminal) {
 
 Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
   UiState& ui = host.ui();
-  widgets::TreeView& tvw = control.tvw();
-  // The user's work is kept until a Browse gives a new tree, also across Browses that fail.
-  if (again && tree_) snapshot_ = TakeSnapshot(control);
-  widgets::Node first = tvw.count() > 0 ? tvw.item(1) : widgets::Node();
   ui.find.reset();
   host.setBusy(true);
-  enmBrowseSuccess result = eFailed;
-  try {
-    result = control.Browse();
-    control.put_Information(u"");  // a stage that stopped early leaves the display open
-  } catch (const ComError& e) {
-    ui.status = platform::FromUtf8(Failure(e));
-  }
+  BrowseResult result = browseStep_.run(control, host.counter(), host.finder(), again, ui.language);
   host.setBusy(false);
-  tree_ = tvw.count() > 0;
-  std::u16string progID = control.get_OPCServerProgID();
-  if (!tree_) {
-    host.counter().clear();
-    host.finder().forget();
-    ui.status = BrowseFailedText(progID, ui.language);
-    return host.takeHeld();
-  }
-  if (!first.isNothing() && tvw.item(1) == first) {
-    // A Browse that failed before it emptied the tree: the earlier tree stays, as it was.
-    ui.status = BrowseFailedKeptText(progID, true, ui.language);
-    return host.takeHeld();
-  }
-  host.finder().forget();
-  host.counter().rebuild(control, control.get_Data());
-  if (again) {
-    ui.status = BrowsedAgainText(RestoreSnapshot(control, snapshot_), ui.language);
-  } else {
-    ShowStart(tvw);
-  }
-  if (result == eFailed) ui.status = BrowseFailedKeptText(progID, false, ui.language);
+  tree_ = result.outcome != BrowseOutcome::NoTree;
+  ui.status = result.status.empty() && result.failure ? platform::FromUtf8(Failure(*result.failure))
+                                                      : result.status;
   return host.takeHeld();
 }
 

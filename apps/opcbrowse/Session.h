@@ -8,8 +8,8 @@
 
 #include "automation/OPCServer.h"
 #include "control/OPCItemBrowser.h"
+#include "opcbrowse/BrowseStep.h"
 #include "opcbrowse/Options.h"
-#include "opcbrowse/Rebrowse.h"
 #include "opcbrowse/Terminal.h"
 #include "opcbrowse/TerminalHost.h"
 #include "platform/PropertyBag.h"
@@ -32,10 +32,10 @@ class Session {
   const std::vector<std::string>& report() const { return report_; }
 
  private:
-  // Browse with the host's commands held back. The first time the top level and the folders of
-  // the ticked items are opened; again (F5), the user's ticks, open folders and highlight are
-  // given back, also after F5s that left no tree. Afterwards the display is closed and the status
-  // line says what failed.
+  // Browse with the host's commands held back and the find line closed. The first time the top
+  // level and the folders of the ticked items are opened; again (F5), the user's ticks, open
+  // folders and highlight are given back, also after F5s that left no tree. The status line says
+  // what came of it.
   Command browse(TerminalHost& host, OPCItemBrowser& control, bool again);
   // F2: the settings written to the settings file now, with a status line saying so.
   Command saveNow(TerminalHost& host, OPCItemBrowser& control);
@@ -50,7 +50,7 @@ class Session {
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   bool tree_ = false;                                    // the last Browse left a tree
-  TreeSnapshot snapshot_;  // the user's work on the last tree, for the next F5
+  BrowseStep browseStep_;                                // keeps the user's work for the next F5
   std::vector<std::string> report_;
 };
 

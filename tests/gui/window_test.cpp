@@ -71,6 +71,32 @@ TEST_F(WindowTest, BrowseAgainKeepsTheTicks) {
   EXPECT_TRUE(window->changedSinceSave());
 }
 
+// A Browse that fails before it empties the tree says so and loses nothing: the ticks and their
+// counts stay, and the next Browse gives the ticks back.
+TEST_F(WindowTest, AFailedBrowseThatKeepsTheTreeSaysSo) {
+  Open();
+  Click(Node({u"Area 1", u"Unit.A", u"Batch Count"}), NodePart::Box);
+  QApplication::processEvents();
+  QString counts = window->countsLabel()->text();
+  window->control().put_ComputerName(u"faraway");
+  {
+    BoxAnswerer answerer;  // the control's boxes of the failed connection
+    window->browse(true);
+    EXPECT_EQ(answerer.shown.size(), 2u);
+  }
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            QStringLiteral("Lesen von \"Sim.Demo.1\" fehlgeschlagen; der Baum ist der vorige (F5: "
+                           "neu lesen)"));
+  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
+  EXPECT_EQ(window->countsLabel()->text(), counts);
+  window->control().put_ComputerName(u"");
+  window->browse(true);
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            QStringLiteral("Neu gelesen; die Wahl ist erhalten"));
+  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
+  EXPECT_EQ(window->countsLabel()->text(), counts);
+}
+
 TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
   Open();
   window->close();  // nothing changed: no question

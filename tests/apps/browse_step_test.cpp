@@ -1,0 +1,118 @@
+// Tests of the hosts' one Browse step: what comes of a Browse, and the user's work kept across
+// Browses that fail.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "AppsFixture.h"
+#include "opcbrowse/BrowseStep.h"
+#include "opcbrowse/TreeItems.h"
+#include "platform/Utf.h"
+
+namespace {
+
+using opcbrowse::BrowseOutcome;
+using opcbrowse::BrowseResult;
+using opcbrowse::StateOf;
+
+constexpr std::string_view kTank = R"({"branches": [
+    {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}]}]})";
+
+class BrowseStepTest : public AppsFixture {
+ protected:
+  void SetUp() override {
+    AppsFixture::SetUp();
+    AddServer(u"Test.Flaky", kTank);
+    control->put_OPCServerProgID(u"Test.Flaky");
+  }
+
+  BrowseResult Run(bool again) {
+    return step.run(*control, counter, finder, again, resources::Language::English());
+  }
+
+  widgets::Node Node(const std::u16string& path) {
+    for (widgets::Node node : control->tvw()) {
+      if (node.fullPath() == u"Test.Flaky" + control->tvw().pathSeparator() + path) return node;
+    }
+    return {};
+  }
+
+  std::unique_ptr<OPCItemBrowser> control = MakeControl();
+  opcbrowse::StatusCounter counter;
+  opcbrowse::Finder finder;
+  int starts = 0;
+  opcbrowse::BrowseStep step{[this](widgets::TreeView&) { ++starts; }};
+};
+
+// Ticks kept by a failed connection, kept for the next Browse while one leaves no tree, and
+// given back to the new tree.
+TEST_F(BrowseStepTest, TheUsersWorkSurvivesBrowsesThatFail) {
+  BrowseResult first = Run(false);
+  EXPECT_EQ(first.outcome, BrowseOutcome::NewTree);
+  EXPECT_EQ(first.status, u"");
+  EXPECT_FALSE(first.failure);
+  EXPECT_EQ(starts, 1);
+  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  ASSERT_EQ(counter.counts().selected, 1);
+  finder.search(control->tvw(), u"alarm");
+  ASSERT_EQ(finder.matches().size(), 1u);
+
+  AddServer(u"Test.Flaky", R"({"faults": {"connect": "0x80004005"}})");
+  widgets::Node level = Node(u"Tank\xFFLevel");
+  BrowseResult kept = Run(true);
+  EXPECT_EQ(kept.outcome, BrowseOutcome::KeptEarlier);
+  EXPECT_EQ(platform::ToUtf8(kept.status),
+            "Browsing \"Test.Flaky\" failed; the tree is the earlier one (F5: browse again)");
+  EXPECT_EQ(Node(u"Tank\xFFLevel"), level);  // the very node, still ticked and counted
+  EXPECT_EQ(StateOf(level), u'1');
+  EXPECT_EQ(counter.counts().selected, 1);
+  EXPECT_EQ(finder.matches().size(), 1u);  // the finder's texts are still the tree's
+
+  AddServer(u"Test.Flaky", kTank);
+  int16_t separator = control->get_Separator();
+  control->put_Separator(300);  // no character: the tree is emptied and not built again
+  BrowseResult none = Run(true);
+  EXPECT_EQ(none.outcome, BrowseOutcome::NoTree);
+  EXPECT_EQ(platform::ToUtf8(none.status),
+            "Browsing \"Test.Flaky\" failed: no tree (F5: browse again)");
+  EXPECT_EQ(counter.counts(), opcbrowse::StatusCounts{});
+  EXPECT_TRUE(finder.matches().empty());
+
+  control->put_Separator(separator);
+  BrowseResult again = Run(true);
+  EXPECT_EQ(again.outcome, BrowseOutcome::NewTree);
+  EXPECT_EQ(platform::ToUtf8(again.status), "Browsed again; ticks kept");
+  EXPECT_EQ(StateOf(Node(u"Tank\xFFLevel")), u'1');
+  EXPECT_EQ(StateOf(Node(u"Tank\xFF"
+                         u"Alarm")),
+            u'0');
+  EXPECT_EQ(control->tvw().selectedItem(), Node(u"Tank\xFFLevel"));
+  EXPECT_EQ(counter.counts().selected, 1);
+  EXPECT_EQ(starts, 1);  // the work was given back instead
+}
+
+// A read that is not again starts afresh: the work on the earlier tree is not given back.
+TEST_F(BrowseStepTest, AFirstReadForgetsTheEarlierWork) {
+  Run(false);
+  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  BrowseResult fresh = Run(false);
+  EXPECT_EQ(fresh.outcome, BrowseOutcome::NewTree);
+  EXPECT_EQ(fresh.status, u"");
+  EXPECT_EQ(StateOf(Node(u"Tank\xFFLevel")), u'0');
+  EXPECT_EQ(counter.counts().selected, 0);
+  EXPECT_EQ(starts, 2);
+}
+
+// A failure while the ticks are given back is no success: no status, the failure instead.
+TEST_F(BrowseStepTest, AFailureWhileTheTicksAreGivenBackIsTheResult) {
+  Run(false);
+  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  site.onChange([] { throw platform::ComError(5); });
+  BrowseResult r = Run(true);
+  EXPECT_EQ(r.outcome, BrowseOutcome::NewTree);
+  EXPECT_EQ(r.status, u"");
+  ASSERT_TRUE(r.failure);
+  EXPECT_EQ(platform::ToUtf8(r.failure->text()), "5   Invalid procedure call or argument");
+}
+
+}  // namespace
