@@ -174,9 +174,11 @@ int TextCompare(std::u16string_view a, std::u16string_view b) {
   return static_cast<int>(ucol_strcoll(ThreadCollator(), a.data(), Length(a), b.data(), Length(b)));
 }
 
-std::string TextSortKey(std::u16string_view text) {
+void TextSortKey(std::u16string_view text, std::string& key) {
   UCollator* c = ThreadCollator();
-  std::string key(64, '\0');
+  // Room for twice the last key first: keys of similar texts then need one pass of the collator.
+  constexpr size_t kFirstRoom = 64;
+  key.resize(std::max(2 * key.size(), kFirstRoom));
   auto fill = [&] {
     return ucol_getSortKey(c, text.data(), Length(text), reinterpret_cast<uint8_t*>(key.data()),
                            static_cast<int32_t>(key.size()));
@@ -187,7 +189,6 @@ std::string TextSortKey(std::u16string_view text) {
     n = fill();
   }
   key.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);  // without the terminating zero byte
-  return key;
 }
 
 }  // namespace platform

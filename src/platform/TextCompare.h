@@ -20,7 +20,9 @@ bool TextContains(std::u16string_view text, std::u16string_view needle);
 
 // Order by the collation of the user's locale, ignoring case: <0, 0 or >0.
 int TextCompare(std::u16string_view a, std::u16string_view b);
-// A key whose byte order is exactly the order of TextCompare (equal keys for equal texts).
-std::string TextSortKey(std::u16string_view text);
+// Writes into key a key whose byte order is exactly the order of TextCompare (equal keys for
+// equal texts). The storage of key is reused: a caller that keeps one string for many texts
+// allocates only while the keys grow.
+void TextSortKey(std::u16string_view text, std::string& key);
 
 }  // namespace platform

@@ -2,12 +2,43 @@
 #include "sort/CSort.h"
 
 #include <algorithm>
-
-#include "platform/Convert.h"
+#include <bit>
+#include <numeric>
 
 using platform::ComError;
 using platform::SafeArray;
 using platform::Variant;
+
+namespace {
+
+// The rows of a block: its two buffers of keys and of row numbers fit in a core's 1 MiB L2
+// cache. Runs narrower than a block never cross a multiple of it, so the passes of those widths
+// can run block by block, each block staying in the cache through all of them; they are the
+// same merges as pass by pass over all rows, so the result is the same, ties included.
+constexpr size_t kCacheBytes = size_t{1} << 20;
+constexpr size_t kRowBytes =
+    2 * (std::max(sizeof(sortkeys::TextOrder::Key), sizeof(sortkeys::VariantOrder::Key)) +
+         sizeof(int32_t));
+constexpr int64_t kBlockRows = static_cast<int64_t>(std::bit_floor(kCacheBytes / kRowBytes));
+
+// How many rows ahead the reading asks for a row's text, and twice as far for the object that
+// holds it: the texts of a big list lie scattered over the heap.
+constexpr int32_t kReadAhead = 8;
+
+// Reads the key of rows 0..n into keys; fetch(row) is the row's key in the data.
+template <class Order, class Fetch>
+void ReadEach(Order& order, typename Order::Key* keys, int32_t n, const Fetch& fetch) {
+  for (int32_t row = 0; row <= n; ++row) {
+    if (row + 2 * kReadAhead <= n) fetch(row + 2 * kReadAhead).prefetch();
+    if (row + kReadAhead <= n) {
+      const Variant& ahead = fetch(row + kReadAhead);
+      if (ahead.isText()) __builtin_prefetch(ahead.asText().data());
+    }
+    keys[row] = order.Read(fetch(row));
+  }
+}
+
+}  // namespace
 
 CSort::CSort(platform::HostSite& site) : site_(site) {}
 
@@ -16,22 +47,22 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   iSortColumn = DataSortColumnIndex;
   lSortMethod = SortMethod;
   const int32_t n = Data.asArray().ubound(iSortColumn == -1 ? 1 : 2);
-  // The first comparison reads row 0 before anything else. When row 0 is missing, fail as that
-  // comparison would, before setting up buffers for rows that do not exist (a row dimension may
-  // begin far above 0); once row 0 exists, the buffers are no larger than the data.
+  // Row 0 is read before anything else. When row 0 is missing, fail as reading it would, before
+  // setting up buffers for rows that do not exist (a row dimension may begin far above 0); once
+  // row 0 exists, the buffers are no larger than the data.
   if (n >= 1 && !FirstRowReadable(Data)) return Variant();
 
   const size_t rows = static_cast<size_t>(std::max(n, -1) + 1);
-  for (std::vector<int32_t>& buffer : vIndex) buffer.assign(rows, 0);
-  for (size_t i = 0; i < rows; ++i) vIndex[0][i] = static_cast<int32_t>(i);
+  vIndex[0].resize(rows);
+  std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
+  vIndex[1].assign(rows, 0);
   variantOrder_.Reset(lSortMethod == 0 ? rows : 0);
   textOrder_.Reset(lSortMethod == 0 ? 0 : rows);
 
   int iSource = 0;
-  for (int64_t w = 1; w <= n; w *= 2) {
-    if (!MergePass(Data, n, w, iSource)) return Variant();
-    iSource = 1 - iSource;
-  }
+  const bool sorted = lSortMethod == 0 ? SortRows(variantOrder_, Data, n, iSource)
+                                       : SortRows(textOrder_, Data, n, iSource);
+  if (!sorted) return Variant();
 
   std::vector<Variant> result;
   result.reserve(rows);
@@ -39,89 +70,81 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   return Variant(SafeArray::Vector(std::move(result)));
 }
 
-bool CSort::MergePass(const Variant& Data, int32_t n, int64_t w, int iSource) {
-  int64_t start = 0;
-  for (; start + w - 1 <= n; start += 2 * w) {
-    const auto leftStart = static_cast<int32_t>(start);
-    const auto leftEnd = static_cast<int32_t>(start + w - 1);
-    const auto rightEnd = static_cast<int32_t>(std::min<int64_t>(start + 2 * w - 1, n));
-    bool bSuccess = false;
-    if (iSortColumn == -1) {
-      MergeList(Data, leftStart, leftEnd + 1, leftEnd, rightEnd, iSource, bSuccess);
-    } else {
-      MergeTable(Data, leftStart, leftEnd + 1, leftEnd, rightEnd, iSource, bSuccess);
-    }
-    if (!bSuccess) return false;
+template <class Order>
+bool CSort::SortRows(Order& order, const Variant& Data, int32_t n, int& iSource) {
+  // A single row is never compared, so its key is never read.
+  if (n >= 1 && !ReadKeys(order, Data, n)) return false;
+  const int64_t blockWidths = std::min<int64_t>(kBlockRows, int64_t{n} + 1);
+  iSource = 0;
+  for (int64_t first = 0; first <= n; first += kBlockRows) {
+    const int64_t last = std::min<int64_t>(first + kBlockRows - 1, n);
+    iSource = MergePasses(order, first, last, 1, blockWidths, 0);
   }
-  // The rows left over, fewer than w, form no pair and keep their places.
-  const std::vector<int32_t>& source = vIndex[iSource];
-  const auto rest = static_cast<size_t>(std::min<int64_t>(start, n + 1));
-  std::copy(source.begin() + rest, source.end(), vIndex[1 - iSource].begin() + rest);
-  if (lSortMethod == 0) {
-    variantOrder_.keys.CopyTail(iSource, rest);
-  } else {
-    textOrder_.keys.CopyTail(iSource, rest);
-  }
+  iSource = MergePasses(order, 0, n, blockWidths, int64_t{n} + 1, iSource);
   return true;
 }
 
-template <class Order, class Fetch>
-void CSort::MergeRuns(Order& order, const Fetch& fetch, int32_t left, int32_t right,
-                      int32_t leftEnd, int32_t rightEnd, int iSource) {
-  const std::vector<int32_t>& rows = vIndex[iSource];
-  std::vector<int32_t>& outRows = vIndex[1 - iSource];
-  std::vector<typename Order::Key>& keys = order.keys.buffer[iSource];
-  std::vector<typename Order::Key>& outKeys = order.keys.buffer[1 - iSource];
-  auto key = [&](int32_t pos) -> const typename Order::Key& {
-    typename Order::Key& k = keys[pos];
-    if (!Order::IsRead(k)) k = order.Read(fetch(rows[pos]));
-    return k;
-  };
-  int32_t out = left;
+template <class Order>
+bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
+  const SafeArray& rows = Data.asArray();
+  typename Order::Key* keys = order.keys.buffer[0].get();
+  try {
+    if (iSortColumn == -1) {
+      ReadEach(order, keys, n, [&rows](int32_t row) -> const Variant& { return rows.at(row); });
+    } else {
+      const int16_t column = iSortColumn;
+      ReadEach(order, keys, n,
+               [&rows, column](int32_t row) -> const Variant& { return rows.at(column, row); });
+    }
+    return true;
+  } catch (const ComError& e) {
+    ShowFailure(e);
+    return false;
+  }
+}
+
+template <class Order>
+int CSort::MergePasses(Order& order, int64_t first, int64_t last, int64_t wFirst, int64_t wEnd,
+                       int iSource) {
+  for (int64_t w = wFirst; w < wEnd; w *= 2) {
+    int64_t start = first;
+    for (; start + w - 1 <= last; start += 2 * w) {
+      const auto leftStart = static_cast<int32_t>(start);
+      const auto leftEnd = static_cast<int32_t>(start + w - 1);
+      const auto rightEnd = static_cast<int32_t>(std::min(start + 2 * w - 1, last));
+      Merge(order, leftStart, leftEnd + 1, leftEnd, rightEnd, iSource);
+    }
+    // The rows left over, fewer than w, form no pair and keep their places.
+    if (start <= last) {
+      const std::vector<int32_t>& source = vIndex[iSource];
+      std::copy(source.begin() + start, source.begin() + last + 1,
+                vIndex[1 - iSource].begin() + start);
+      order.keys.CopyRange(iSource, static_cast<size_t>(start), static_cast<size_t>(last));
+    }
+    iSource = 1 - iSource;
+  }
+  return iSource;
+}
+
+template <class Order>
+void CSort::Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
+                  int32_t lRightEnd, int iSource) {
+  const int32_t* rows = vIndex[iSource].data();
+  int32_t* outRows = vIndex[1 - iSource].data();
+  const typename Order::Key* keys = order.keys.buffer[iSource].get();
+  typename Order::Key* outKeys = order.keys.buffer[1 - iSource].get();
+  int32_t left = lLeftStart, right = lRightStart, out = lLeftStart;
   auto take = [&](int32_t pos) {
     outRows[out] = rows[pos];
     outKeys[out] = keys[pos];
     ++out;
   };
-  while (left <= leftEnd && right <= rightEnd) {
-    const typename Order::Key& a = key(left);
-    const typename Order::Key& b = key(right);
-    take(order.TakeLeft(a, b) ? left++ : right++);
+  while (left <= lLeftEnd && right <= lRightEnd) {
+    take(order.TakeLeft(keys[left], keys[right]) ? left++ : right++);
   }
   // A run that is used up leaves the rest of the other to follow unchanged.
-  while (left <= leftEnd) take(left++);
-  while (right <= rightEnd) take(right++);
-}
-
-template <class Fetch>
-void CSort::Merge(const Fetch& fetch, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
-                  int32_t lRightEnd, int iSource, bool& bSuccess) {
-  try {
-    if (lSortMethod == 0) {
-      MergeRuns(variantOrder_, fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource);
-    } else {
-      MergeRuns(textOrder_, fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource);
-    }
-    bSuccess = true;
-  } catch (const ComError& e) {
-    ShowFailure(e);
-    bSuccess = false;
-  }
-}
-
-void CSort::MergeList(const Variant& Data, int32_t lLeftStart, int32_t lRightStart,
-                      int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess) {
-  const SafeArray& list = Data.asArray();
-  auto fetch = [&list](int32_t row) -> const Variant& { return list.at(row); };
-  Merge(fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource, bSuccess);
-}
-
-void CSort::MergeTable(const Variant& Data, int32_t lLeftStart, int32_t lRightStart,
-                       int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess) {
-  const SafeArray& table = Data.asArray();
-  const int16_t column = iSortColumn;
-  auto fetch = [&table, column](int32_t row) -> const Variant& { return table.at(column, row); };
-  Merge(fetch, lLeftStart, lRightStart, lLeftEnd, lRightEnd, iSource, bSuccess);
+  while (left <= lLeftEnd) take(left++);
+  while (right <= lRightEnd) take(right++);
 }
 
 bool CSort::FirstRowReadable(const Variant& Data) {

@@ -27,25 +27,26 @@ class CSort {
                          int32_t SortMethod = 0, int32_t bSortiertOrIndex = 0);
 
  private:
-  // One pass of run width w from buffer iSource into the other; false when a merge failed.
-  bool MergePass(const platform::Variant& Data, int32_t n, int64_t w, int iSource);
-
+  // Reads the key of every row into buffer 0 of order's keys, in row order; false when a key
+  // cannot be read, after showing the failure.
+  template <class Order>
+  bool ReadKeys(Order& order, const platform::Variant& Data, int32_t n);
+  // The passes of widths wFirst, 2 wFirst, ... below wEnd over positions first..last, starting
+  // from buffer iSource; returns the buffer that then holds the order.
+  template <class Order>
+  int MergePasses(Order& order, int64_t first, int64_t last, int64_t wFirst, int64_t wEnd,
+                  int iSource);
   // Merge the runs lLeftStart..lLeftEnd and lRightStart..lRightEnd (the right one may be empty)
-  // of buffer iSource into the same positions of the other buffer. bSuccess receives false
-  // when a key cannot be read or compared; the failure has then been shown.
-  void MergeList(const platform::Variant& Data, int32_t lLeftStart, int32_t lRightStart,
-                 int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess);
-  void MergeTable(const platform::Variant& Data, int32_t lLeftStart, int32_t lRightStart,
-                  int32_t lLeftEnd, int32_t lRightEnd, int iSource, bool& bSuccess);
-  // The merge itself, in the order of lSortMethod; fetch(row) reads the key of a row.
-  template <class Fetch>
-  void Merge(const Fetch& fetch, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
-             int32_t lRightEnd, int iSource, bool& bSuccess);
-  template <class Order, class Fetch>
-  void MergeRuns(Order& order, const Fetch& fetch, int32_t left, int32_t right, int32_t leftEnd,
-                 int32_t rightEnd, int iSource);
+  // of buffer iSource into the same positions of the other buffer, by the keys already read.
+  template <class Order>
+  void Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
+             int32_t lRightEnd, int iSource);
+  // Sorts rows 0..n in order's order; false when a key could not be read. iSource receives the
+  // buffer that holds the result.
+  template <class Order>
+  bool SortRows(Order& order, const platform::Variant& Data, int32_t n, int& iSource);
 
-  // Whether row 0, which the first comparison reads, exists; shows the failure when not.
+  // Whether row 0, which is read first, exists; shows the failure when not.
   bool FirstRowReadable(const platform::Variant& Data);
   void ShowFailure(const platform::ComError& e);
 

@@ -10,23 +10,29 @@ namespace sortkeys {
 using platform::Variant;
 
 VariantOrder::Key VariantOrder::Read(const Variant& v) {
-  if (v.isEmpty()) return Key{Kind::Empty, 0, {}};
-  if (v.isNumeric()) return Key{Kind::Number, v.asNumber(), {}};
-  if (v.isText()) return Key{Kind::Text, 0, v.asText()};
+  if (v.isEmpty()) return Key{Kind::Empty, 0, nullptr, 0};
+  if (v.isNumeric()) return Key{Kind::Number, v.asNumber(), nullptr, 0};
+  if (v.isText()) {
+    const std::u16string_view text = v.asText();
+    return Key{Kind::Text, 0, text.data(), text.size()};
+  }
   if (v.isNull()) platform::Raise(platform::err::kInvalidUseOfNull);
   platform::Raise(platform::err::kTypeMismatch);
 }
 
 TextOrder::Key TextOrder::Read(const Variant& v) {
   // A text is its own text form; reading it in place spares a copy per row.
-  const std::string sortKey =
-      v.isText() ? platform::TextSortKey(v.asText()) : platform::TextSortKey(platform::ToText(v));
-  Key key;
-  key.length = static_cast<uint32_t>(sortKey.size());
-  std::copy_n(sortKey.begin(), std::min(sortKey.size(), Key::kHead), key.head.begin());
-  if (sortKey.size() > Key::kHead) {
+  if (v.isText()) {
+    platform::TextSortKey(v.asText(), sortKey_);
+  } else {
+    platform::TextSortKey(platform::ToText(v), sortKey_);
+  }
+  Key key{};
+  key.length = static_cast<uint32_t>(sortKey_.size());
+  std::copy_n(sortKey_.begin(), std::min(sortKey_.size(), Key::kHead), key.head.begin());
+  if (sortKey_.size() > Key::kHead) {
     key.tail = tails_.size();
-    tails_.append(sortKey, Key::kHead);
+    tails_.append(sortKey_, Key::kHead);
   }
   return key;
 }

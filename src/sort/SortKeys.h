@@ -2,8 +2,9 @@
 //
 // Each order keeps two buffers of keys that move in step with CSort's two buffers of row
 // numbers, so that a merge reads the keys of its runs one after another instead of looking each
-// up by row. A key is read from the data on the first comparison of its row, so a key that
-// cannot be read or compared fails exactly at that comparison; a failed key is not kept.
+// up by row. Every key is read from the data once, in row order, before the first merge; that
+// fails on the same row as reading each key at its row's first comparison would, because the
+// first pass compares rows 0, 1, 2, ... in that order and every row is compared at some point.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "platform/Variant.h"
 
@@ -23,16 +24,19 @@ namespace sortkeys {
 // Buffers 0 and 1 of keys, parallel to the buffers of row numbers.
 template <class Key>
 struct KeyBuffers {
-  std::array<std::vector<Key>, 2> buffer;
+  static_assert(std::is_trivially_default_constructible_v<Key>, "buffers are left unwritten");
 
-  // Both buffers get `rows` keys, none of them read yet.
+  std::array<std::unique_ptr<Key[]>, 2> buffer;
+
+  // Both buffers get room for `rows` keys, left unwritten: the reading fills buffer 0 and the
+  // first pass buffer 1 before either is read, so clearing them would only cost time.
   void Reset(size_t rows) {
-    for (std::vector<Key>& b : buffer) b.assign(rows, Key{});
+    for (std::unique_ptr<Key[]>& b : buffer) b = std::make_unique_for_overwrite<Key[]>(rows);
   }
-  // Copies the keys from position `from` to the end of buffer iSource into the other buffer.
-  void CopyTail(int iSource, size_t from) {
-    const std::vector<Key>& source = buffer[iSource];
-    std::copy(source.begin() + from, source.end(), buffer[1 - iSource].begin() + from);
+  // Copies the keys at positions first..last of buffer iSource into the other buffer.
+  void CopyRange(int iSource, size_t first, size_t last) {
+    const Key* source = buffer[iSource].get();
+    std::copy(source + first, source + last + 1, buffer[1 - iSource].get() + first);
   }
 };
 
@@ -40,15 +44,15 @@ struct KeyBuffers {
 // number and as "" against a text. Ties go to the left row, so equal keys keep their order.
 class VariantOrder {
  public:
-  enum class Kind : uint8_t { Unread, Empty, Number, Text };
+  enum class Kind : uint8_t { Empty, Number, Text };
   struct Key {
-    Kind kind = Kind::Unread;
-    double number = 0;         // the value of a number; 0 for Empty
-    std::u16string_view text;  // a text, viewing the data's own storage; "" for Empty
+    Kind kind;
+    double number;         // the value of a number; 0 for Empty
+    const char16_t* text;  // a text, in the data's own storage; nothing for Empty
+    size_t length;         // of the text; 0 for Empty
   };
 
   void Reset(size_t rows) { keys.Reset(rows); }
-  static bool IsRead(const Key& key) { return key.kind != Kind::Unread; }
   // Throws ComError: 94 for Null, 13 for an object, an array or an error value.
   static Key Read(const platform::Variant& v);
   // Whether the merge takes a (left) before b (right): a <= b.
@@ -56,7 +60,7 @@ class VariantOrder {
     if (a.kind != Kind::Text && b.kind != Kind::Text) return a.number <= b.number;
     if (a.kind == Kind::Number) return true;  // a number comes before any text
     if (b.kind == Kind::Number) return false;
-    return a.text <= b.text;
+    return std::u16string_view(a.text, a.length) <= std::u16string_view(b.text, b.length);
   }
 
   KeyBuffers<Key> keys;
@@ -69,19 +73,17 @@ class TextOrder {
  public:
   struct Key {
     static constexpr size_t kHead = 36;
-    static constexpr uint32_t kUnread = std::numeric_limits<uint32_t>::max();
     // The sort key's first bytes, then zeros; a sort key holds no zero byte, so the heads of two
     // keys compare as the keys' beginnings do.
-    std::array<char, kHead> head{};
-    uint32_t length = kUnread;  // of the whole sort key
-    uint64_t tail = 0;          // where the bytes after the head lie, for a longer key
+    std::array<char, kHead> head;
+    uint32_t length;  // of the whole sort key
+    uint64_t tail;    // where the bytes after the head lie, for a longer key
   };
 
   void Reset(size_t rows) {
     keys.Reset(rows);
     tails_.clear();
   }
-  static bool IsRead(const Key& key) { return key.length != Key::kUnread; }
   // Throws ComError: 94 for Null, or what the conversion to text raises.
   Key Read(const platform::Variant& v);
   // Whether the merge takes a (left) before b (right): a < b.
@@ -101,7 +103,8 @@ class TextOrder {
     return {tails_.data() + key.tail, key.length - Key::kHead};
   }
 
-  std::string tails_;  // the bytes after the head of every longer key, one after another
+  std::string tails_;    // the bytes after the head of every longer key, one after another
+  std::string sortKey_;  // the sort key of the row being read, kept to reuse its storage
 };
 
 }  // namespace sortkeys

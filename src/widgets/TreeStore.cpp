@@ -112,7 +112,8 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
 
 SiblingEntry TreeStore::keepSortPrefix(uint32_t slot) {
   if (sortPrefix_.size() <= slot) sortPrefix_.resize(slotCount());
-  const std::string key = platform::TextSortKey(nodes_[slot].text);
+  std::string key;
+  platform::TextSortKey(nodes_[slot].text, key);
   uint64_t prefix = 0;
   for (size_t i = 0; i < sizeof prefix; ++i) {
     prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);

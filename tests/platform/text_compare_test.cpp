@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -72,12 +73,26 @@ TEST(TextCompare, OrderIgnoresCase) {
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"a", u"Ä", u"b", u"B", u"c"}));
 }
 
+std::string FreshSortKey(std::u16string_view text) {
+  std::string key;
+  TextSortKey(text, key);
+  return key;
+}
+
+// One string receives the keys of texts of every length in turn, long after short and short
+// after long: each is the key of its text alone.
 TEST(TextCompare, SortKeysOrderAsTheComparison) {
+  const std::u16string longText(100, u'q'), longerText = longText + u"\u00e4" + longText;
   std::vector<std::u16string> texts = {u"b",  u"B", u"a",  u"",  u"Ä",          u"äb", u"Z", u"z1",
                                        u"10", u"9", u"-x", u"x", u"\U0001F600", u"ß",  u"ss"};
+  texts.insert(texts.begin() + 3, {longText, longerText});
+  std::string reused;
   for (const auto& x : texts) {
+    const std::string keyOfX = FreshSortKey(x);
     for (const auto& y : texts) {
-      int byKey = TextSortKey(x).compare(TextSortKey(y));
+      TextSortKey(y, reused);
+      EXPECT_EQ(reused, FreshSortKey(y));
+      int byKey = keyOfX.compare(reused);
       int byCompare = TextCompare(x, y);
       EXPECT_EQ((byKey > 0) - (byKey < 0), (byCompare > 0) - (byCompare < 0));
     }

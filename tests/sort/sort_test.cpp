@@ -132,8 +132,11 @@ TEST_F(SortTest, SmallLists) {
 TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirFirst36Bytes) {
   const std::u16string a33(33, u'a');
   const std::u16string one = a33 + u"\u0301", two = a33 + u"\u0301\u0301";
-  ASSERT_EQ(platform::TextSortKey(one).size(), 36u) << "the keys do not meet at the corner";
-  ASSERT_GT(platform::TextSortKey(two).size(), 36u);
+  std::string key;
+  platform::TextSortKey(one, key);
+  ASSERT_EQ(key.size(), 36u) << "the keys do not meet at the corner";
+  platform::TextSortKey(two, key);
+  ASSERT_GT(key.size(), 36u);
   struct Case {
     std::vector<Variant> keys;
     Rows expected;
@@ -385,6 +388,47 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
     CSort sort(site);
     const Variant result = asTable ? sort.Sort(TableWithKeys(keys, 3, 2), 2, method)
                                    : sort.Sort(ListOf(keys), -1, method);
+    if (expected.failure) {
+      EXPECT_TRUE(result.isEmpty());
+      ASSERT_EQ(site.boxes().size(), 1u);
+      EXPECT_EQ(platform::ToUtf8(site.boxes()[0].prompt), *expected.failure);
+    } else {
+      EXPECT_EQ(RowsOf(result), expected.rows);
+      EXPECT_TRUE(site.boxes().empty());
+    }
+  }
+}
+
+// Lists long enough for the passes to run block by block and then over all rows, of lengths
+// that end inside a block, with many ties and, in some, failing rows in different blocks.
+TEST(SortAgainstPlainMerge, LongLists) {
+  std::mt19937 rng(20261224);
+  std::uniform_int_distribution<int> pick(0, 49);
+  struct Case {
+    int32_t rows, method;
+    std::vector<std::pair<int32_t, Variant>> failing;
+  };
+  const std::vector<Case> cases = {
+      {40'000, 1, {}},
+      {33'000, 0, {}},
+      {20'483, 1, {{19'000, Variant::Null()}, {9'000, AnObject()}}},
+      {20'483, 0, {{20'482, Variant::Null()}}},  // the last row, paired only by the last pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows, method " << c.method);
+    std::vector<Variant> keys;
+    for (int32_t row = 0; row < c.rows; ++row) {
+      const int k = pick(rng);
+      keys.push_back(k < 10 ? Variant::Int32(k)
+                            : Variant(platform::FromUtf8("Plant.Area" + std::to_string(k % 7) +
+                                                         (k % 2 == 0 ? ".unit" : ".Unit") +
+                                                         std::to_string(k))));
+    }
+    for (const auto& [row, key] : c.failing) keys[row] = key;
+    const PlainResult expected = PlainSort(keys, c.method);
+    RecordingHostSite site;
+    CSort sort(site);
+    const Variant result = sort.Sort(ListOf(keys), -1, c.method);
     if (expected.failure) {
       EXPECT_TRUE(result.isEmpty());
       ASSERT_EQ(site.boxes().size(), 1u);
