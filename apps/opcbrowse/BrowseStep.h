@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "control/OPCItemBrowser.h"
 #include "opcbrowse/Counts.h"
