@@ -37,11 +37,15 @@ Node Build(TreeView& tree, int64_t n, bool sorted) {
   return root;
 }
 
+// Reading each folder's first child afterwards puts every child in its place, also where a
+// sorted parent's order is set only when it is read.
 void BM_TreeAdd(benchmark::State& state) {
   for (auto _ : state) {
     TreeView tree(&widgets::ImageList::Standard());
-    Build(tree, state.range(0), state.range(1) != 0);
-    benchmark::DoNotOptimize(tree.count());
+    Node root = Build(tree, state.range(0), state.range(1) != 0);
+    int64_t firsts = 0;
+    for (Node f = root.child(); !f.isNothing(); f = f.next()) firsts += f.child().index();
+    benchmark::DoNotOptimize(firsts);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

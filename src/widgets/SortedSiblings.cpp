@@ -13,6 +13,7 @@ uint32_t SortedSiblings::append(const SiblingEntry& e) {
   }
   runs_.back().push_back(e);
   lasts_.back() = e;
+  ++placed_;
   return kNoSlot;
 }
 

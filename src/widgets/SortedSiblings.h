@@ -4,7 +4,8 @@
 // The entries lie in runs of at most kRun, one after another in memory, with the last entry of
 // each run in an array of its own: a search reads two short contiguous arrays instead of one
 // far-away node per step, which is what adding a million children costs otherwise. Inserting
-// moves at most one run's entries.
+// moves at most one run's entries. Entries may also be taken in unplaced, at the cost of an
+// append; the next call that needs the order places them.
 #pragma once
 
 #include <algorithm>
@@ -28,25 +29,24 @@ class SortedSiblings {
   // after it, kNoSlot when it is the last.
   template <class Less>
   uint32_t insert(const SiblingEntry& e, const Less& less) {
-    if (runs_.empty() || less(lasts_.back(), e)) return append(e);  // in order: one comparison
-    const size_t r = runAtOrAfter(e, less);
-    std::vector<SiblingEntry>& run = runs_[r];
-    auto pos = std::lower_bound(run.begin(), run.end(), e, less);
-    const uint32_t after = pos->slot;  // e is less than the run's last, so pos is an entry
-    run.insert(pos, e);
-    if (run.size() > kRun) split(r);
-    return after;
+    place(less);
+    return insertPlaced(e, less);
   }
+
+  // Takes e in without finding its place yet.
+  void addUnplaced(const SiblingEntry& e) { unplaced_.push_back(e); }
 
   // Takes e out; e must compare as it did when it was entered.
   template <class Less>
   void erase(const SiblingEntry& e, const Less& less) {
+    place(less);
     const size_t r = runAtOrAfter(e, less);
     if (r == runs_.size()) return;
     std::vector<SiblingEntry>& run = runs_[r];
     auto pos = std::lower_bound(run.begin(), run.end(), e, less);
     if (pos == run.end() || pos->slot != e.slot) return;
     run.erase(pos);
+    --placed_;
     if (run.empty()) {
       runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
       lasts_.erase(lasts_.begin() + static_cast<std::ptrdiff_t>(r));
@@ -55,24 +55,64 @@ class SortedSiblings {
     }
   }
 
-  // Replaces the contents by these entries, sorted.
+  // Replaces the contents by these entries.
   template <class Less>
   void assign(std::vector<SiblingEntry> entries, const Less& less) {
-    std::sort(entries.begin(), entries.end(), less);
     runs_.clear();
     lasts_.clear();
-    for (const SiblingEntry& e : entries) append(e);
+    placed_ = 0;
+    unplaced_ = std::move(entries);
+    place(less);
   }
 
   // Calls f(slot) for every entry in order.
-  template <class F>
-  void forEach(F f) const {
+  template <class Less, class F>
+  void forEachInOrder(const Less& less, F f) {
+    place(less);
     for (const std::vector<SiblingEntry>& run : runs_) {
       for (const SiblingEntry& e : run) f(e.slot);
     }
   }
 
  private:
+  template <class Less>
+  uint32_t insertPlaced(const SiblingEntry& e, const Less& less) {
+    if (runs_.empty() || less(lasts_.back(), e)) return append(e);  // in order: one comparison
+    const size_t r = runAtOrAfter(e, less);
+    std::vector<SiblingEntry>& run = runs_[r];
+    auto pos = std::lower_bound(run.begin(), run.end(), e, less);
+    const uint32_t after = pos->slot;  // e is less than the run's last, so pos is an entry
+    run.insert(pos, e);
+    ++placed_;
+    if (run.size() > kRun) split(r);
+    return after;
+  }
+
+  // Places the unplaced entries: a few one by one, many by sorting them and merging them with
+  // the others, so that placing never costs more than inserting each.
+  template <class Less>
+  void place(const Less& less) {
+    if (unplaced_.empty()) return;
+    std::vector<SiblingEntry> unplaced;
+    unplaced.swap(unplaced_);
+    std::sort(unplaced.begin(), unplaced.end(), less);
+    if (unplaced.size() * kRun < placed_) {
+      for (const SiblingEntry& e : unplaced) insertPlaced(e, less);
+      return;
+    }
+    std::vector<SiblingEntry> all;
+    all.reserve(placed_ + unplaced.size());
+    for (const std::vector<SiblingEntry>& run : runs_)
+      all.insert(all.end(), run.begin(), run.end());
+    const auto middle = static_cast<std::ptrdiff_t>(all.size());
+    all.insert(all.end(), unplaced.begin(), unplaced.end());
+    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), less);
+    runs_.clear();
+    lasts_.clear();
+    placed_ = 0;
+    for (const SiblingEntry& e : all) append(e);
+  }
+
   uint32_t append(const SiblingEntry& e);
   // The first run whose last entry is not less than e; runs_.size() when there is none.
   template <class Less>
@@ -84,6 +124,8 @@ class SortedSiblings {
 
   std::vector<std::vector<SiblingEntry>> runs_;
   std::vector<SiblingEntry> lasts_;  // lasts_[r] is runs_[r].back()
+  std::vector<SiblingEntry> unplaced_;
+  size_t placed_ = 0;  // the entries in runs
 };
 
 }  // namespace widgets

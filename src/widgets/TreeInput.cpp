@@ -72,8 +72,8 @@ std::vector<Row> TreeView::rows(int32_t first, int32_t count) const {
     row.depth = depth;
     row.hasChildren = rec.childCount > 0;
     row.expanded = rec.expanded;
-    row.hasPrevious = rec.prev != kNone;
-    row.hasNext = rec.next != kNone;
+    row.hasPrevious = s.prev(x) != kNone;
+    row.hasNext = s.next(x) != kNone;
     row.selected = s.selected == x;
     row.picture = row.node.shownImage();
     row.text = rec.text;
@@ -205,7 +205,7 @@ void TreeView::keyDown(Key key) {
       if (rec.childCount > 0 && !rec.expanded) {
         s.setExpanded(sel, true);
       } else if (rec.childCount > 0) {
-        select(rec.first);
+        select(s.first(sel));
       }
       break;
     case Key::Add:
@@ -227,12 +227,12 @@ void TreeView::expandBranch(uint32_t slot) {
   for (;;) {
     if (s.at(x).childCount > 0) {
       s.setExpanded(x, true);
-      x = s.at(x).first;
+      x = s.first(x);
       continue;
     }
-    while (x != slot && s.at(x).next == kNone) x = s.at(x).parent;
+    while (x != slot && s.next(x) == kNone) x = s.at(x).parent;
     if (x == slot) return;
-    x = s.at(x).next;
+    x = s.next(x);
   }
 }
 

@@ -24,14 +24,14 @@ uint32_t LowBit(uint32_t i) { return i & (~i + 1); }
 
 template <class F>
 void TreeStore::forEachBelow(uint32_t slot, F f) {
-  for (uint32_t x = nodes_[slot].first; x != kNone;) {
+  for (uint32_t x = first(slot); x != kNone;) {
     f(x);
-    if (nodes_[x].expanded && nodes_[x].first != kNone) {
-      x = nodes_[x].first;
+    if (nodes_[x].expanded && first(x) != kNone) {
+      x = first(x);
       continue;
     }
-    while (x != slot && nodes_[x].next == kNone) x = nodes_[x].parent;
-    x = x == slot ? kNone : nodes_[x].next;
+    while (x != slot && next(x) == kNone) x = nodes_[x].parent;
+    x = x == slot ? kNone : next(x);
   }
 }
 
@@ -48,7 +48,6 @@ TreeStore::TreeStore(const ImageList* images) : images_(images) { reset(); }
 void TreeStore::reset() {
   bool topSorted = !nodes_.empty() && nodes_[kSentinel].sorted;
   nodes_.clear();
-  nodes_.shrink_to_fit();
   nodes_.emplace_back();
   nodes_[kSentinel].expanded = true;
   nodes_[kSentinel].sorted = topSorted;
@@ -56,7 +55,7 @@ void TreeStore::reset() {
   fenwick_.shrink_to_fit();
   sortedChildren_.clear();
   sortPrefix_.clear();
-  if (topSorted) sortedChildren_.emplace(kSentinel, SortedSiblings());
+  if (topSorted) sortedChildren_.emplace(kSentinel, SortedChildren());
   liveCount_ = 0;
   root_ = kNone;
   ++epoch_;
@@ -91,8 +90,7 @@ uint32_t TreeStore::slotAt(int32_t index) const {
 
 uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   uint32_t slot = slotCount();
-  nodes_.emplace_back();
-  NodeRecord& rec = nodes_[slot];
+  NodeRecord& rec = nodes_.emplace_back();
   rec.text = std::move(text);
   rec.live = true;
   rec.parent = parent;
@@ -101,7 +99,16 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   for (uint32_t j = slot - 1; j > slot - LowBit(slot); j -= LowBit(j)) sum += fenwick_[j];
   fenwick_.push_back(sum);
   ++liveCount_;
-  if (nodes_[parent].sorted) before = sortedPosition(slot);
+  if (nodes_[parent].sorted) {
+    SortedChildren& children = sortedChildren_.at(parent);
+    const SiblingEntry entry = keepSortPrefix(slot);
+    if (mayWaitForLinks(parent, children)) {
+      children.order.addUnplaced(entry);
+      ++nodes_[parent].childCount;
+      return slot;
+    }
+    before = children.order.insert(entry, SiblingOrder{this});
+  }
   link(slot, parent, before);
   if (showsChildren(parent)) {
     nodes_[slot].shown = true;
@@ -112,43 +119,75 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
 
 SiblingEntry TreeStore::keepSortPrefix(uint32_t slot) {
   if (sortPrefix_.size() <= slot) sortPrefix_.resize(slotCount());
-  std::string key;
-  platform::TextSortKey(nodes_[slot].text, key);
+  platform::TextSortKey(nodes_[slot].text, sortKey_);
   uint64_t prefix = 0;
   for (size_t i = 0; i < sizeof prefix; ++i) {
-    prefix = prefix << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+    prefix = prefix << 8 | (i < sortKey_.size() ? static_cast<uint8_t>(sortKey_[i]) : 0);
   }
   sortPrefix_[slot] = prefix;
   return entryOf(slot);
 }
 
-uint32_t TreeStore::sortedPosition(uint32_t slot) {
-  const SiblingEntry entry = keepSortPrefix(slot);
-  const uint32_t after = sortedChildren_.at(nodes_[slot].parent).insert(entry, SiblingOrder{this});
-  return after == SortedSiblings::kNoSlot ? kNone : after;
+void TreeStore::eraseSorted(uint32_t slot) {
+  sortedChildren_.at(nodes_[slot].parent).order.erase(entryOf(slot), SiblingOrder{this});
 }
 
-void TreeStore::eraseSorted(uint32_t slot) {
-  sortedChildren_.at(nodes_[slot].parent).erase(entryOf(slot), SiblingOrder{this});
+// Placing a child among sorted siblings and linking it write to the records of its neighbours
+// in text order, which lie anywhere in memory. While the children are not shown, this waits: all
+// of them are sorted and linked at once when their links are next read, in one walk that asks for
+// the records ahead. A parent whose children were just linked takes a quarter of its child count
+// one by one before it waits again, so that adds and reads in turn cost no more than linking each.
+bool TreeStore::mayWaitForLinks(uint32_t parent, SortedChildren& children) {
+  NodeRecord& p = nodes_[parent];
+  if (p.childLinksWaiting) return true;
+  if (showsChildren(parent)) return false;  // the rows need the place now
+  if (children.linkedOneByOne * 4 < p.childCount) {
+    ++children.linkedOneByOne;
+    return false;
+  }
+  p.childLinksWaiting = true;
+  return true;
+}
+
+void TreeStore::linkChildren(uint32_t parent) {
+  SortedChildren& children = sortedChildren_.at(parent);
+  children.linkedOneByOne = 0;
+  linkOrder_.clear();
+  children.order.forEachInOrder(SiblingOrder{this},
+                                [this](uint32_t c) { linkOrder_.push_back(c); });
+  constexpr size_t kAhead = 16;
+  const size_t n = linkOrder_.size();
+  uint32_t prev = kNone;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&nodes_[linkOrder_[i + kAhead]], 1);
+    NodeRecord& c = nodes_[linkOrder_[i]];
+    c.prevSibling = prev;
+    c.nextSibling = i + 1 < n ? linkOrder_[i + 1] : kNone;
+    prev = linkOrder_[i];
+  }
+  NodeRecord& p = nodes_[parent];
+  p.firstChild = n == 0 ? kNone : linkOrder_.front();
+  p.lastChild = prev;
+  p.childLinksWaiting = false;
 }
 
 void TreeStore::link(uint32_t slot, uint32_t parent, uint32_t before) {
   NodeRecord& p = nodes_[parent];
-  uint32_t prev = before == kNone ? p.last : nodes_[before].prev;
+  uint32_t prev = before == kNone ? p.lastChild : nodes_[before].prevSibling;
   nodes_[slot].parent = parent;
-  nodes_[slot].prev = prev;
-  nodes_[slot].next = before;
-  (prev == kNone ? p.first : nodes_[prev].next) = slot;
-  (before == kNone ? p.last : nodes_[before].prev) = slot;
+  nodes_[slot].prevSibling = prev;
+  nodes_[slot].nextSibling = before;
+  (prev == kNone ? p.firstChild : nodes_[prev].nextSibling) = slot;
+  (before == kNone ? p.lastChild : nodes_[before].prevSibling) = slot;
   ++p.childCount;
 }
 
 void TreeStore::unlink(uint32_t slot) {
   NodeRecord& rec = nodes_[slot];
   NodeRecord& p = nodes_[rec.parent];
-  (rec.prev == kNone ? p.first : nodes_[rec.prev].next) = rec.next;
-  (rec.next == kNone ? p.last : nodes_[rec.next].prev) = rec.prev;
-  rec.prev = rec.next = kNone;
+  (rec.prevSibling == kNone ? p.firstChild : nodes_[rec.prevSibling].nextSibling) = rec.nextSibling;
+  (rec.nextSibling == kNone ? p.lastChild : nodes_[rec.nextSibling].prevSibling) = rec.prevSibling;
+  rec.prevSibling = rec.nextSibling = kNone;
   --p.childCount;
 }
 
@@ -156,14 +195,18 @@ void TreeStore::remove(uint32_t slot) {
   if (nodes_[slot].shown) cutBlock(slot);
   uint32_t parent = nodes_[slot].parent;
   if (nodes_[parent].sorted) eraseSorted(slot);
-  unlink(slot);
+  if (nodes_[parent].childLinksWaiting) {
+    --nodes_[parent].childCount;  // its siblings are linked later, without it
+  } else {
+    unlink(slot);
+  }
   // Post-order walk of the subtree: a node is released once its children are.
   uint32_t x = slot;
   for (;;) {
-    while (nodes_[x].first != kNone) x = nodes_[x].first;
+    while (first(x) != kNone) x = first(x);
     for (;;) {
-      uint32_t next = nodes_[x].next, up = nodes_[x].parent;
-      bool top = x == slot;
+      const bool top = x == slot;
+      const uint32_t next = top ? kNone : this->next(x), up = nodes_[x].parent;
       release(x);
       if (top) {
         if (liveCount_ == 0) reset();
@@ -181,7 +224,8 @@ void TreeStore::remove(uint32_t slot) {
 void TreeStore::release(uint32_t slot) {
   NodeRecord& rec = nodes_[slot];
   rec.live = false;
-  rec.first = rec.last = kNone;
+  rec.firstChild = rec.lastChild = kNone;
+  rec.childLinksWaiting = false;
   std::u16string().swap(rec.text);
   rec.tag.reset();
   if (rec.sorted) sortedChildren_.erase(slot);
@@ -200,8 +244,14 @@ void TreeStore::setText(uint32_t slot, std::u16string text) {
   }
   eraseSorted(slot);
   nodes_[slot].text = std::move(text);
-  uint32_t before = sortedPosition(slot);
-  if (before == nodes_[slot].next) return;
+  SortedSiblings& order = sortedChildren_.at(parent).order;
+  const SiblingEntry entry = keepSortPrefix(slot);
+  if (nodes_[parent].childLinksWaiting) {
+    order.addUnplaced(entry);
+    return;
+  }
+  const uint32_t before = order.insert(entry, SiblingOrder{this});
+  if (before == nodes_[slot].nextSibling) return;
   bool shown = nodes_[slot].shown;
   uint32_t block = shown ? cutBlock(slot) : kNone;
   unlink(slot);
@@ -211,22 +261,24 @@ void TreeStore::setText(uint32_t slot, std::u16string text) {
 
 void TreeStore::setSorted(uint32_t slot, bool sorted) {
   if (nodes_[slot].sorted == sorted) return;
-  nodes_[slot].sorted = sorted;
   if (!sorted) {
+    linked(slot);  // the links take the sorted order, which then stays
+    nodes_[slot].sorted = false;
     sortedChildren_.erase(slot);
     return;
   }
+  nodes_[slot].sorted = true;
   std::vector<uint32_t> kids;
   std::vector<SiblingEntry> entries;
-  for (uint32_t c = nodes_[slot].first; c != kNone; c = nodes_[c].next) {
+  for (uint32_t c = first(slot); c != kNone; c = next(c)) {
     entries.push_back(keepSortPrefix(c));
     kids.push_back(c);
   }
-  SortedSiblings& order = sortedChildren_[slot];
+  SortedSiblings& order = sortedChildren_[slot].order;
   order.assign(std::move(entries), SiblingOrder{this});
   std::vector<uint32_t> inOrder;
   inOrder.reserve(kids.size());
-  order.forEach([&](uint32_t c) { inOrder.push_back(c); });
+  order.forEachInOrder(SiblingOrder{this}, [&](uint32_t c) { inOrder.push_back(c); });
   if (inOrder == kids) return;
   // Take every child out with its rows and put them back in text order.
   bool shown = showsChildren(slot);
@@ -246,10 +298,10 @@ void TreeStore::setExpanded(uint32_t slot, bool expanded) {
   if (rec.expanded == expanded) return;
   if (expanded) {
     rec.expanded = true;
-    if (rec.shown && rec.first != kNone) insertAfter(slot, buildBelow(slot));
+    if (rec.shown && first(slot) != kNone) insertAfter(slot, buildBelow(slot));
     return;
   }
-  if (rec.shown && rec.first != kNone) {
+  if (rec.shown && first(slot) != kNone) {
     cutRange(nextRow(slot), lastInBlock(slot));
     forEachBelow(slot, [this](uint32_t x) {
       NodeRecord& below = nodes_[x];
@@ -390,8 +442,9 @@ uint32_t TreeStore::rank(uint32_t slot) const {
   return r;
 }
 
+// The links of shown rows never wait: their parents show their children.
 uint32_t TreeStore::lastInBlock(uint32_t slot) const {
-  while (nodes_[slot].expanded && nodes_[slot].last != kNone) slot = nodes_[slot].last;
+  while (nodes_[slot].expanded && nodes_[slot].lastChild != kNone) slot = nodes_[slot].lastChild;
   return slot;
 }
 
@@ -406,8 +459,8 @@ bool TreeStore::showsChildren(uint32_t slot) const {
 
 void TreeStore::insertBlock(uint32_t slot, uint32_t sequence) {
   uint32_t parent = nodes_[slot].parent;
-  if (nodes_[slot].prev != kNone) {
-    insertAfter(lastInBlock(nodes_[slot].prev), sequence);
+  if (nodes_[slot].prevSibling != kNone) {
+    insertAfter(lastInBlock(nodes_[slot].prevSibling), sequence);
   } else if (parent != kSentinel) {
     insertAfter(parent, sequence);
   } else {

@@ -1,13 +1,18 @@
 // The storage behind TreeView and Node handles (internal to the widgets layer).
 //
-// Nodes live in a vector of records indexed by slot, in the order of adding; slot 0 is a hidden
-// sentinel, the parent of the top level. Slots are not reused until the tree is empty again, so
-// a Fenwick tree over the live flags of the slots gives Index and Item in logarithmic time.
+// Nodes live in a block vector of records indexed by slot, in the order of adding; slot 0 is a
+// hidden sentinel, the parent of the top level. Slots are not reused until the tree is empty
+// again, so a Fenwick tree over the live flags of the slots gives Index and Item in logarithmic
+// time.
 //
 // The shown rows (nodes whose ancestors are all expanded) are kept in preorder as one implicit
 // treap with subtree sizes, so mapping rows to nodes costs log n however wide or deep the tree
 // is. Adding below a collapsed node costs nothing there; expanding or collapsing a node costs
 // log n plus the rows it shows or hides.
+//
+// The children of a sorted parent are kept in text order beside the links (SortedSiblings).
+// While they are not shown, a new child is only noted there, and the order and the links of all
+// of them are set when they are next read (see mayWaitForLinks).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
+#include "widgets/BlockVector.h"
 #include "widgets/ImageList.h"
 #include "widgets/SortedSiblings.h"
 #include "widgets/TreeView.h"
@@ -26,12 +32,15 @@ namespace widgets {
 
 inline constexpr uint32_t kNone = UINT32_MAX;
 inline constexpr uint32_t kSentinel = 0;
+static_assert(SortedSiblings::kNoSlot == kNone);
 
 struct NodeRecord {
   std::u16string text;
   std::shared_ptr<platform::Object> tag;
-  // The tree: parent, first and last child, siblings.
-  uint32_t parent = kNone, first = kNone, last = kNone, next = kNone, prev = kNone;
+  // The tree: parent, first and last child, siblings. Read the links through TreeStore's first,
+  // last, next and prev: the links of a sorted parent's children may be waiting to be set.
+  uint32_t parent = kNone, firstChild = kNone, lastChild = kNone, nextSibling = kNone,
+           prevSibling = kNone;
   int32_t childCount = 0;
   // The row sequence, while shown: treap links and size.
   uint32_t left = kNone, right = kNone, up = kNone, size = 1;
@@ -40,6 +49,7 @@ struct NodeRecord {
   bool expanded = false;
   bool sorted = false;
   bool shown = false;
+  bool childLinksWaiting = false;  // the children's links are set when next read
 };
 
 class TreeStore;
@@ -78,6 +88,12 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   void remove(uint32_t slot);  // with the subtree
   void clear();                // all handles become deleted
 
+  /// \name Links, set first where they wait
+  uint32_t first(uint32_t slot) { return linked(slot).firstChild; }
+  uint32_t last(uint32_t slot) { return linked(slot).lastChild; }
+  uint32_t next(uint32_t slot) { return linkedAmongSiblings(slot).nextSibling; }
+  uint32_t prev(uint32_t slot) { return linkedAmongSiblings(slot).prevSibling; }
+
   /// \name Node changes that move rows
   void setText(uint32_t slot, std::u16string text);
   void setSorted(uint32_t slot, bool sorted);
@@ -101,10 +117,26 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
  private:
   friend struct SiblingOrder;
 
+  // The children of a sorted parent in order, and how many were linked one by one since all of
+  // them last were.
+  struct SortedChildren {
+    SortedSiblings order;
+    int32_t linkedOneByOne = 0;
+  };
+
+  NodeRecord& linked(uint32_t slot) {
+    if (nodes_[slot].childLinksWaiting) linkChildren(slot);
+    return nodes_[slot];
+  }
+  NodeRecord& linkedAmongSiblings(uint32_t slot) {
+    linked(nodes_[slot].parent);
+    return nodes_[slot];
+  }
+  bool mayWaitForLinks(uint32_t parent, SortedChildren& children);  // for a new child
+  void linkChildren(uint32_t parent);  // sets the links of all children in sorted order
   void reset();
   void link(uint32_t slot, uint32_t parent, uint32_t before);
   void unlink(uint32_t slot);
-  uint32_t sortedPosition(uint32_t slot);  // enters slot among its sorted siblings; the one after
   SiblingEntry keepSortPrefix(uint32_t slot);  // before the slot enters its sorted siblings
   SiblingEntry entryOf(uint32_t slot) const { return {sortPrefix_[slot], slot}; }
   void eraseSorted(uint32_t slot);  // from its parent's sorted siblings
@@ -129,14 +161,16 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   void forEachBelow(uint32_t slot, F f);
   uint32_t buildBelow(uint32_t slot);  // the rows below the node as a new sequence
 
-  std::vector<NodeRecord> nodes_;
+  BlockVector<NodeRecord> nodes_;
   std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
-  std::unordered_map<uint32_t, SortedSiblings> sortedChildren_;
+  std::unordered_map<uint32_t, SortedChildren> sortedChildren_;
   // The first bytes of the collation key of each slot's text while it is among sorted siblings:
   // most comparisons of siblings are decided by these, without reading two far-apart texts.
   std::vector<uint64_t> sortPrefix_;
-  std::vector<uint32_t> spine_;  // scratch of split, merge and building
-  uint32_t root_ = kNone;        // of the shown rows
+  std::string sortKey_;              // scratch of keepSortPrefix
+  std::vector<uint32_t> spine_;      // scratch of split, merge and building
+  std::vector<uint32_t> linkOrder_;  // scratch of linkChildren
+  uint32_t root_ = kNone;            // of the shown rows
   const ImageList* images_;
   int32_t liveCount_ = 0;
   uint32_t epoch_ = 1;

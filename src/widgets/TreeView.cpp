@@ -68,32 +68,32 @@ Node Node::parent() const {
 
 Node Node::child() const {
   TreeStore& s = live();
-  return s.handle(s.at(slot_).first);
+  return s.handle(s.first(slot_));
 }
 
 Node Node::lastChild() const {
   TreeStore& s = live();
-  return s.handle(s.at(slot_).last);
+  return s.handle(s.last(slot_));
 }
 
 Node Node::next() const {
   TreeStore& s = live();
-  return s.handle(s.at(slot_).next);
+  return s.handle(s.next(slot_));
 }
 
 Node Node::previous() const {
   TreeStore& s = live();
-  return s.handle(s.at(slot_).prev);
+  return s.handle(s.prev(slot_));
 }
 
 Node Node::firstSibling() const {
   TreeStore& s = live();
-  return s.handle(s.at(s.at(slot_).parent).first);
+  return s.handle(s.first(s.at(slot_).parent));
 }
 
 Node Node::lastSibling() const {
   TreeStore& s = live();
-  return s.handle(s.at(s.at(slot_).parent).last);
+  return s.handle(s.last(s.at(slot_).parent));
 }
 
 int32_t Node::children() const { return live().at(slot_).childCount; }
@@ -220,13 +220,16 @@ Node TreeView::add(const Node& relative, Relationship relationship, std::u16stri
   int32_t selectedIndex = ImageIndex(s, selectedImage);
   uint32_t parent = kSentinel, before = kNone;
   if (relative.isNothing()) {
-    if (relationship == Relationship::First) before = s.at(kSentinel).first;
+    if (relationship == Relationship::First) before = s.first(kSentinel);
   } else {
     uint32_t r = slotOf(relative);
     parent = relationship == Relationship::Child ? r : s.at(r).parent;
-    if (relationship == Relationship::First) before = s.at(parent).first;
-    if (relationship == Relationship::Next) before = s.at(r).next;
-    if (relationship == Relationship::Previous) before = r;
+    // Under a sorted parent the text decides the place: no links are read for it.
+    if (!s.at(parent).sorted) {
+      if (relationship == Relationship::First) before = s.first(parent);
+      if (relationship == Relationship::Next) before = s.next(r);
+      if (relationship == Relationship::Previous) before = r;
+    }
   }
   uint32_t slot = s.add(parent, before, std::move(text));
   s.at(slot).image = imageIndex;
@@ -277,19 +280,19 @@ TreeView::Iterator TreeView::end() const { return Iterator(store_.get(), kNone);
 
 void TreeView::forEachInTreeOrder(
     const std::function<void(const Node& node, std::u16string_view text)>& visit) const {
-  const TreeStore& s = *store_;
+  TreeStore& s = *store_;
   const uint32_t epoch = s.epoch();
-  uint32_t slot = s.at(kSentinel).first;
+  uint32_t slot = s.first(kSentinel);
   while (slot != kNone) {
     visit(Node(store_, slot, epoch), s.at(slot).text);
     if (!s.isLive(slot, epoch)) return;
     // Down to the first child, else on to the next sibling, else up until an ancestor has one.
-    if (s.at(slot).first != kNone) {
-      slot = s.at(slot).first;
+    if (s.first(slot) != kNone) {
+      slot = s.first(slot);
       continue;
     }
-    while (slot != kSentinel && s.at(slot).next == kNone) slot = s.at(slot).parent;
-    slot = slot == kSentinel ? kNone : s.at(slot).next;
+    while (slot != kSentinel && s.next(slot) == kNone) slot = s.at(slot).parent;
+    slot = slot == kSentinel ? kNone : s.next(slot);
   }
 }
 

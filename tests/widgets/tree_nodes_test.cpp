@@ -141,12 +141,15 @@ TEST_F(TreeNodes, SortedChildrenFollowTheTextComparisonOfTextsWithLongCommonBegi
   }
 }
 
-// Thousands of children of one sorted parent, added, renamed and removed at random: the order
-// is always text first, then the order of adding, however the children were stored.
+// Thousands of children of one sorted parent, added, renamed and removed at random while its
+// rows are shown or hidden: the order is always text first, then the order of adding, in the
+// links and in the rows, however the children were stored and linked.
 TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) {
   std::mt19937 random(5);
-  Node parent = AddChild(tree, Node(), "parent");
+  Node top = AddChild(tree, Node(), "top");
+  Node parent = AddChild(tree, top, "parent");
   parent.setSorted(true);
+  parent.setExpanded(true);  // shown whenever top is expanded
   auto text = [&] { return U(("T" + std::to_string(random() % 700)).c_str()); };
   for (int step = 0; step < 6000; ++step) {
     const unsigned action = random() % 10;
@@ -161,6 +164,7 @@ TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) 
         tree.remove(c.index());
       }
     }
+    if (step % 700 == 699) top.setExpanded(!top.expanded());
     if (step % 500 != 499) continue;
     std::vector<Node> children;
     for (Node c = parent.child(); !c.isNothing(); c = c.next()) children.push_back(c);
@@ -171,6 +175,9 @@ TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) 
       return c != 0 ? c < 0 : a.index() < b.index();
     });
     ASSERT_TRUE(children == expected) << "step " << step;
+    std::vector<Row> rows = tree.rows(0, tree.shownRowCount());
+    ASSERT_EQ(rows.size(), top.expanded() ? children.size() + 2 : 1) << "step " << step;
+    for (size_t i = 2; i < rows.size(); ++i) ASSERT_TRUE(rows[i].node == children[i - 2]);
   }
 }
 
