@@ -42,7 +42,6 @@ VARIANT_BOOL OPCItemBrowser::Terminate() {
     dicItemNodes.clear();
     nodRoot = widgets::Node();
     dicHostItems.clear();
-    dicRemoveNodes.clear();
     oOPCServer.release();
     oBrowser.release();
     return VARIANT_TRUE;

@@ -200,7 +200,6 @@ class OPCItemBrowser : private widgets::TreeEvents {
   /// \name Pruning of empty folders. Implementations are in tree/Pruning.cpp.
   /// @{
   bool RemoveAllEmptyNodes();
-  bool FillRemoveNodes(const widgets::Node& nod);
   /// @}
 
   /// \name Host item table and item record. Implementations are in exchange/HostItems.cpp.
@@ -266,7 +265,6 @@ class OPCItemBrowser : private widgets::TreeEvents {
   widgets::Node nodRoot;
   platform::Dictionary<std::shared_ptr<CItemInfo>> dicHostItems;
   platform::Dictionary<widgets::Node> dicItemNodes;
-  platform::Dictionary<widgets::Node> dicRemoveNodes;
   int32_t lMaxPrunePass = 0;
   float sngMouseX = 0;
   float sngMouseY = 0;

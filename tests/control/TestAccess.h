@@ -55,12 +55,6 @@ class OPCItemBrowserTestAccess {
   }
   static bool SelectExistsItems(OPCItemBrowser& c) { return c.SelectExistsItems(); }
   static bool RemoveAllEmptyNodes(OPCItemBrowser& c) { return c.RemoveAllEmptyNodes(); }
-  static bool FillRemoveNodes(OPCItemBrowser& c, const widgets::Node& nod) {
-    return c.FillRemoveNodes(nod);
-  }
-  static const platform::Dictionary<widgets::Node>& RemoveNodes(const OPCItemBrowser& c) {
-    return c.dicRemoveNodes;
-  }
   static void SetMaxPrunePass(OPCItemBrowser& c, int32_t lPass) { c.lMaxPrunePass = lPass; }
   static void ToggleNodeState(OPCItemBrowser& c, const widgets::Node& nod) {
     c.ToggleNodeState(nod);
@@ -92,9 +86,6 @@ class OPCItemBrowserTestAccess {
   }
   static platform::Dictionary<std::shared_ptr<CItemInfo>>& MutableHostItems(OPCItemBrowser& c) {
     return c.dicHostItems;
-  }
-  static platform::Dictionary<widgets::Node>& MutableRemoveNodes(OPCItemBrowser& c) {
-    return c.dicRemoveNodes;
   }
   // ---- end of control shell ----
 

@@ -125,7 +125,6 @@ TEST_F(BrowseTest, TerminateEmptiesTheTreeDisconnectsAndReleasesEverything) {
   Access::MutableRoot(*ctl) = root;
   Access::MutableItemNodes(*ctl).add(platform::Variant(u"Leaf"), root.child());
   Access::MutableHostItems(*ctl).add(platform::Variant(u"Leaf"), std::make_shared<CItemInfo>());
-  Access::MutableRemoveNodes(*ctl).add(platform::Variant(u"Root"), root);
   auto server = ConnectedServer(u"Test.Plant.1");
   Access::Server(*ctl) = server;
   Access::Browser(*ctl) = server->createBrowser();
@@ -138,7 +137,6 @@ TEST_F(BrowseTest, TerminateEmptiesTheTreeDisconnectsAndReleasesEverything) {
   EXPECT_TRUE(Access::Root(*ctl).isNothing());
   EXPECT_EQ(Access::ItemNodes(*ctl).count(), 0u);
   EXPECT_EQ(Access::HostItems(*ctl).count(), 0u);
-  EXPECT_EQ(Access::MutableRemoveNodes(*ctl).count(), 0u);
   EXPECT_TRUE(Access::Server(*ctl).isNothing());
   EXPECT_TRUE(Access::Browser(*ctl).isNothing());
   EXPECT_EQ(ctl->get_CompareField(), eItemName);  // properties stay

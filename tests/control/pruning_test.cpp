@@ -91,23 +91,9 @@ TEST_F(PruningTest, ItemsStayWhateverTheyHoldOrLookLike) {
 TEST_F(PruningTest, ARootWithoutChildrenIsDoneAtOnce) {
   EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
   EXPECT_EQ(Texts(), "Srv");
-  EXPECT_EQ(Access::RemoveNodes(*ctl).count(), 0u);
 }
 
-TEST_F(PruningTest, TheNodesOfAPassAreCollectedInTheOrderFoundUnderTheirIndex) {
-  Node a = Access::AddFolder(*ctl, root, u"A");
-  Access::AddFolder(*ctl, root, u"B");
-  Access::AddFolder(*ctl, a, u"A1");
-  EXPECT_TRUE(Access::FillRemoveNodes(*ctl, root));
-  std::vector<std::string> found;
-  Access::RemoveNodes(*ctl).forEach([&](const platform::Variant& key, const Node& node) {
-    found.push_back(platform::ToUtf8(platform::FormatLiteral(key)) + " " +
-                    platform::ToUtf8(node.text()));
-  });
-  EXPECT_EQ(found, (std::vector<std::string>{"4& A1", "3& B"}));
-}
-
-// Indexes above 32767 are keys like any other: a 16-bit key would fail for every one of them.
+// Nodes whose Index is above 32767 are removed by that Index like any other.
 TEST_F(PruningTest, LargeTreesPruneBeyondTheSixteenBitIndexes) {
   Node full = Access::AddFolder(*ctl, root, u"Full");
   for (int i = 0; i < 40000; ++i) Item(full, u"i" + platform::FromUtf8(std::to_string(i)));
@@ -125,13 +111,6 @@ TEST_F(PruningTest, AChainAHundredThousandLevelsDeepIsWalkedWithoutRecursion) {
   EXPECT_TRUE(Access::RemoveAllEmptyNodes(*ctl));
   EXPECT_EQ(ctl->tvw().count(), 1 + 100000 - 10 + 1);
   EXPECT_TRUE(Boxes().empty());
-}
-
-TEST_F(PruningTest, AFailingWalkShowsTheDescriptionAlone) {
-  Node gone = Access::AddFolder(*ctl, root, u"A");
-  ctl->tvw().remove(gone.index());
-  EXPECT_FALSE(Access::FillRemoveNodes(*ctl, gone));
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"FillRemoveNodes|Control has been deleted|OK"}));
 }
 
 TEST_F(PruningTest, WithoutARootPruningFailsWithTheDescriptionAlone) {
