@@ -172,6 +172,8 @@ TEST_F(TmuxTest, TheDisplayShowsWhileBrowseWaitsAndTheQuestionIsAnsweredWithEnte
   Tmux tmux(dir / "tmux.socket");
   tmux.start("Sim.Slow.1 --lang en", "OIB_SERVER_DIR=" + Quote(dir.string()));
   ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
+  // A loaded machine may capture the pane between the line and the bar being drawn.
+  ASSERT_TRUE(tmux.waitFor("\n░░░░░░░░░░")) << tmux.screen;
   auto [infoCol, infoRow] = tmux.find("Items are reading...");
   EXPECT_EQ(infoCol, 0);
   // Above the progress bar, the details and status lines and the key help.
