@@ -1,6 +1,9 @@
-// Benchmarks of CSort on a million keys: item IDs in text order, numbers and IDs in Variant order.
+// Benchmarks of CSort on 10,000 to 1,000,000 keys: item IDs in text order, numbers and IDs in
+// Variant order.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,40 +18,44 @@ namespace {
 using platform::SafeArray;
 using platform::Variant;
 
-constexpr int32_t kKeys = 1'000'000;
-
-// Item IDs such as "Area3.Unit12.Tank7.Level", in random order, with few repeats.
-const Variant& ItemIdList() {
-  static const Variant list = [] {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> area(1, 40), unit(1, 60), tank(1, 30), leaf(0, 5);
-    const char* leaves[] = {"Level", "Temp", "Pressure", "Flow", "Valve", "Alarm"};
-    std::vector<Variant> keys;
-    keys.reserve(kKeys);
-    for (int32_t i = 0; i < kKeys; ++i) {
-      std::string id = "Area" + std::to_string(area(rng)) + ".Unit" + std::to_string(unit(rng)) +
-                       ".Tank" + std::to_string(tank(rng)) + "." + leaves[leaf(rng)];
-      keys.emplace_back(platform::FromUtf8(id));
-    }
-    return Variant(SafeArray::Vector(std::move(keys)));
-  }();
+// A list of `rows` keys made by key(rng, i) in random order, kept for all benchmarks of that
+// size.
+template <class MakeKey>
+const Variant& ListOf(std::map<int32_t, Variant>& lists, int32_t rows, unsigned seed,
+                      const MakeKey& key) {
+  Variant& list = lists[rows];
+  if (list.isArray()) return list;
+  std::mt19937 rng(seed);
+  std::vector<Variant> keys;
+  keys.reserve(static_cast<size_t>(rows));
+  for (int32_t i = 0; i < rows; ++i) keys.push_back(key(rng, i));
+  // Each row's text lies anywhere in memory, as in a list that a host gathered over time.
+  std::shuffle(keys.begin(), keys.end(), rng);
+  list = Variant(SafeArray::Vector(std::move(keys)));
   return list;
 }
 
+// Item IDs such as "Area3.Unit12.Tank7.Level", in random order, with few repeats.
+const Variant& ItemIdList(int32_t rows) {
+  static std::map<int32_t, Variant> lists;
+  return ListOf(lists, rows, 7, [](std::mt19937& rng, int32_t) {
+    std::uniform_int_distribution<int> area(1, 40), unit(1, 60), tank(1, 30), leaf(0, 5);
+    const char* leaves[] = {"Level", "Temp", "Pressure", "Flow", "Valve", "Alarm"};
+    const std::string id = "Area" + std::to_string(area(rng)) + ".Unit" +
+                           std::to_string(unit(rng)) + ".Tank" + std::to_string(tank(rng)) + "." +
+                           leaves[leaf(rng)];
+    return Variant(platform::FromUtf8(id));
+  });
+}
+
 // Random numbers, integers and doubles mixed.
-const Variant& NumberList() {
-  static const Variant list = [] {
-    std::mt19937 rng(11);
+const Variant& NumberList(int32_t rows) {
+  static std::map<int32_t, Variant> lists;
+  return ListOf(lists, rows, 11, [](std::mt19937& rng, int32_t i) {
     std::uniform_real_distribution<double> real(-1e6, 1e6);
     std::uniform_int_distribution<int32_t> integer(-1'000'000, 1'000'000);
-    std::vector<Variant> keys;
-    keys.reserve(kKeys);
-    for (int32_t i = 0; i < kKeys; ++i) {
-      keys.push_back(i % 2 == 0 ? Variant::Double(real(rng)) : Variant::Int32(integer(rng)));
-    }
-    return Variant(SafeArray::Vector(std::move(keys)));
-  }();
-  return list;
+    return i % 2 == 0 ? Variant::Double(real(rng)) : Variant::Int32(integer(rng));
+  });
 }
 
 void Run(benchmark::State& state, const Variant& list, int32_t method) {
@@ -57,15 +64,22 @@ void Run(benchmark::State& state, const Variant& list, int32_t method) {
     CSort sort(site);
     benchmark::DoNotOptimize(sort.Sort(list, -1, method));
   }
-  state.SetItemsProcessed(state.iterations() * kKeys);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SortItemIdsTextOrder(benchmark::State& state) { Run(state, ItemIdList(), 1); }
-void BM_SortItemIdsVariantOrder(benchmark::State& state) { Run(state, ItemIdList(), 0); }
-void BM_SortNumbersVariantOrder(benchmark::State& state) { Run(state, NumberList(), 0); }
+int32_t Rows(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 
-BENCHMARK(BM_SortItemIdsTextOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortItemIdsVariantOrder)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortNumbersVariantOrder)->Unit(benchmark::kMillisecond);
+void BM_SortItemIdsTextOrder(benchmark::State& state) { Run(state, ItemIdList(Rows(state)), 1); }
+void BM_SortItemIdsVariantOrder(benchmark::State& state) { Run(state, ItemIdList(Rows(state)), 0); }
+void BM_SortNumbersVariantOrder(benchmark::State& state) { Run(state, NumberList(Rows(state)), 0); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {10'000, 100'000, 1'000'000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_SortItemIdsTextOrder)->Apply(Sizes);
+BENCHMARK(BM_SortItemIdsVariantOrder)->Apply(Sizes);
+BENCHMARK(BM_SortNumbersVariantOrder)->Apply(Sizes);
 
 }  // namespace

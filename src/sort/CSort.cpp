@@ -21,18 +21,21 @@ constexpr size_t kRowBytes =
          sizeof(int32_t));
 constexpr int64_t kBlockRows = static_cast<int64_t>(std::bit_floor(kCacheBytes / kRowBytes));
 
-// How many rows ahead the reading asks for a row's text, and twice as far for the object that
-// holds it: the texts of a big list lie scattered over the heap.
+// How many rows ahead the reading asks for the characters of a row's text, and twice as far for
+// the object that holds them: the texts of a big list lie scattered over the heap.
 constexpr int32_t kReadAhead = 8;
 
 // Reads the key of rows 0..n into keys; fetch(row) is the row's key in the data.
 template <class Order, class Fetch>
 void ReadEach(Order& order, typename Order::Key* keys, int32_t n, const Fetch& fetch) {
   for (int32_t row = 0; row <= n; ++row) {
-    if (row + 2 * kReadAhead <= n) fetch(row + 2 * kReadAhead).prefetch();
+    if (row + 2 * kReadAhead <= n) {
+      const Variant& later = fetch(row + 2 * kReadAhead);
+      if (later.isText()) __builtin_prefetch(&later.asText());
+    }
     if (row + kReadAhead <= n) {
-      const Variant& ahead = fetch(row + kReadAhead);
-      if (ahead.isText()) __builtin_prefetch(ahead.asText().data());
+      const Variant& next = fetch(row + kReadAhead);
+      if (next.isText()) __builtin_prefetch(next.asText().data());
     }
     keys[row] = order.Read(fetch(row));
   }

@@ -2,9 +2,11 @@
 //
 // Each order keeps two buffers of keys that move in step with CSort's two buffers of row
 // numbers, so that a merge reads the keys of its runs one after another instead of looking each
-// up by row. Every key is read from the data once, in row order, before the first merge; that
-// fails on the same row as reading each key at its row's first comparison would, because the
-// first pass compares rows 0, 1, 2, ... in that order and every row is compared at some point.
+// up by row. Every key is read from the data once, in row order, before the first merge. That
+// fails on the row that reading each key at its row's first comparison would fail on: the first
+// pass compares rows 0 and 1, then 2 and 3, and so on, and a row left over is compared later,
+// when all others have been read, so the lowest row that cannot be read is always the one
+// shown; a single row is never compared and is not read.
 #pragma once
 
 #include <algorithm>
