@@ -28,11 +28,12 @@ TextOrder::Key TextOrder::Read(const Variant& v) {
     platform::TextSortKey(platform::ToText(v), sortKey_);
   }
   Key key{};
-  key.length = static_cast<uint32_t>(sortKey_.size());
   std::copy_n(sortKey_.begin(), std::min(sortKey_.size(), Key::kHead), key.head.begin());
+  key.tail = Key::kNoTail;
   if (sortKey_.size() > Key::kHead) {
     key.tail = tails_.size();
     tails_.append(sortKey_, Key::kHead);
+    tails_.push_back('\0');
   }
   return key;
 }

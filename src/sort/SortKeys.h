@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,12 +75,13 @@ class VariantOrder {
 class TextOrder {
  public:
   struct Key {
-    static constexpr size_t kHead = 36;
+    static constexpr size_t kHead = 40;
+    static constexpr uint64_t kNoTail = std::numeric_limits<uint64_t>::max();
     // The sort key's first bytes, then zeros; a sort key holds no zero byte, so the heads of two
     // keys compare as the keys' beginnings do.
     std::array<char, kHead> head;
-    uint32_t length;  // of the whole sort key
-    uint64_t tail;    // where the bytes after the head lie, for a longer key
+    // Where the bytes after the head lie, ended by a zero byte; kNoTail for a key that fits.
+    uint64_t tail;
   };
 
   void Reset(size_t rows) {
@@ -93,19 +95,15 @@ class TextOrder {
     const int head = std::memcmp(a.head.data(), b.head.data(), Key::kHead);
     if (head != 0) return head < 0;
     // Equal heads: a key that ends within its head is a prefix of the other, so it is the
-    // smaller one unless both are as long (then they are equal, and the right one goes first).
-    if (a.length <= Key::kHead || b.length <= Key::kHead) return a.length < b.length;
-    return Tail(a) < Tail(b);
+    // smaller one unless both end there (then they are equal, and the right one goes first).
+    if (a.tail == Key::kNoTail || b.tail == Key::kNoTail) return b.tail != Key::kNoTail;
+    return std::strcmp(tails_.data() + a.tail, tails_.data() + b.tail) < 0;
   }
 
   KeyBuffers<Key> keys;
 
  private:
-  std::string_view Tail(const Key& key) const {
-    return {tails_.data() + key.tail, key.length - Key::kHead};
-  }
-
-  std::string tails_;    // the bytes after the head of every longer key, one after another
+  std::string tails_;    // the bytes after the head of every longer key, each ended by a zero
   std::string sortKey_;  // the sort key of the row being read, kept to reuse its storage
 };
 

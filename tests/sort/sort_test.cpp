@@ -154,6 +154,26 @@ TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirFirst36Bytes) {
   }
 }
 
+// The same at the end of the head kept with each key: a key that fills the head exactly is less
+// than one that goes on beyond it, and ties with its equal.
+TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirHeads) {
+  constexpr size_t kHead = sortkeys::TextOrder::Key::kHead;
+  // Letters a and one accent whose key is exactly as long as the head.
+  std::u16string start;
+  std::string key;
+  do {
+    start += u'a';
+    platform::TextSortKey(start + u"\u0301", key);
+  } while (key.size() < kHead);
+  ASSERT_EQ(key.size(), kHead) << "the keys do not meet at the corner";
+  const std::u16string one = start + u"\u0301", two = start + u"\u0301\u0301";
+  const Variant a(one), b(two), c(start + u"b" + two), d(start + u"b" + one);
+  ExpectRows(ListOf({a, b}), -1, 1, {0, 1});
+  ExpectRows(ListOf({b, a}), -1, 1, {1, 0});
+  ExpectRows(ListOf({a, a, b, b}), -1, 1, {1, 0, 3, 2});
+  ExpectRows(ListOf({c, d, c}), -1, 1, {1, 2, 0});
+}
+
 TEST_F(SortTest, VariantOrderKeepsEqualKeysInOrder) {
   const Variant a = Variant::Int32(5), b = Variant::Int32(2);
   ExpectRows(ListOf({a, a, a, a, a}), -1, 0, {0, 1, 2, 3, 4});
