@@ -395,6 +395,22 @@ std::vector<Variant> RandomKeys(std::mt19937& rng, int32_t method, bool withFail
   return keys;
 }
 
+// Sorts data and expects what the plain merge gave: the same rows, or the same failure shown.
+void ExpectAsPlain(const Variant& data, int16_t column, int32_t method,
+                   const PlainResult& expected) {
+  RecordingHostSite site;
+  CSort sort(site);
+  const Variant result = sort.Sort(data, column, method);
+  if (expected.failure) {
+    EXPECT_TRUE(result.isEmpty());
+    ASSERT_EQ(site.boxes().size(), 1u);
+    EXPECT_EQ(platform::ToUtf8(site.boxes()[0].prompt), *expected.failure);
+  } else {
+    EXPECT_EQ(RowsOf(result), expected.rows);
+    EXPECT_TRUE(site.boxes().empty());
+  }
+}
+
 TEST(SortAgainstPlainMerge, RandomListsAndTables) {
   std::mt19937 rng(20240611);
   for (int trial = 0; trial < 1500; ++trial) {
@@ -403,19 +419,8 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
     const PlainResult expected = PlainSort(keys, method);
     const bool asTable = trial % 2 == 0;
     SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << keys.size() << " rows");
-
-    RecordingHostSite site;
-    CSort sort(site);
-    const Variant result = asTable ? sort.Sort(TableWithKeys(keys, 3, 2), 2, method)
-                                   : sort.Sort(ListOf(keys), -1, method);
-    if (expected.failure) {
-      EXPECT_TRUE(result.isEmpty());
-      ASSERT_EQ(site.boxes().size(), 1u);
-      EXPECT_EQ(platform::ToUtf8(site.boxes()[0].prompt), *expected.failure);
-    } else {
-      EXPECT_EQ(RowsOf(result), expected.rows);
-      EXPECT_TRUE(site.boxes().empty());
-    }
+    ExpectAsPlain(asTable ? TableWithKeys(keys, 3, 2) : ListOf(keys), asTable ? 2 : -1, method,
+                  expected);
   }
 }
 
@@ -445,18 +450,7 @@ TEST(SortAgainstPlainMerge, LongLists) {
                                                          std::to_string(k))));
     }
     for (const auto& [row, key] : c.failing) keys[row] = key;
-    const PlainResult expected = PlainSort(keys, c.method);
-    RecordingHostSite site;
-    CSort sort(site);
-    const Variant result = sort.Sort(ListOf(keys), -1, c.method);
-    if (expected.failure) {
-      EXPECT_TRUE(result.isEmpty());
-      ASSERT_EQ(site.boxes().size(), 1u);
-      EXPECT_EQ(platform::ToUtf8(site.boxes()[0].prompt), *expected.failure);
-    } else {
-      EXPECT_EQ(RowsOf(result), expected.rows);
-      EXPECT_TRUE(site.boxes().empty());
-    }
+    ExpectAsPlain(ListOf(keys), -1, c.method, PlainSort(keys, c.method));
   }
 }
 
