@@ -1,8 +1,7 @@
-// This file implements TreeStore: node records, the Fenwick index and the row sequences.
+// This file implements TreeStore: node records, their links and the row sequences.
 #include "widgets/TreeStore.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "platform/TextCompare.h"
 
@@ -17,8 +16,6 @@ uint64_t Priority(uint32_t slot) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return (z ^ (z >> 31)) << 32 | slot;  // unique: ties broken by slot
 }
-
-uint32_t LowBit(uint32_t i) { return i & (~i + 1); }
 
 }  // namespace
 
@@ -51,8 +48,8 @@ void TreeStore::reset() {
   nodes_.emplace_back();
   nodes_[kSentinel].expanded = true;
   nodes_[kSentinel].sorted = topSorted;
-  fenwick_.assign(1, 0);
-  fenwick_.shrink_to_fit();
+  live_.clear();
+  live_.push(false);  // the sentinel
   sortedChildren_.clear();
   sortPrefix_.clear();
   if (topSorted) sortedChildren_.emplace(kSentinel, SortedChildren());
@@ -66,38 +63,12 @@ void TreeStore::clear() { reset(); }
 
 // ---- collection ----
 
-void TreeStore::fenwickAdd(uint32_t slot, int32_t delta) {
-  for (uint32_t i = slot; i < fenwick_.size(); i += LowBit(i)) fenwick_[i] += delta;
-}
-
-int32_t TreeStore::indexOf(uint32_t slot) const {
-  int32_t sum = 0;
-  for (uint32_t i = slot; i > 0; i -= LowBit(i)) sum += fenwick_[i];
-  return sum;
-}
-
-uint32_t TreeStore::slotAt(int32_t index) const {
-  uint32_t pos = 0;
-  for (uint32_t step = std::bit_floor(static_cast<uint32_t>(fenwick_.size() - 1)); step > 0;
-       step >>= 1) {
-    if (pos + step < fenwick_.size() && fenwick_[pos + step] < index) {
-      pos += step;
-      index -= fenwick_[pos];
-    }
-  }
-  return pos + 1;
-}
-
 uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
   uint32_t slot = slotCount();
   NodeRecord& rec = nodes_.emplace_back();
   rec.text = std::move(text);
-  rec.live = true;
   rec.parent = parent;
-  // A new last slot covers the live flags of (slot - LowBit(slot), slot].
-  int32_t sum = 1;
-  for (uint32_t j = slot - 1; j > slot - LowBit(slot); j -= LowBit(j)) sum += fenwick_[j];
-  fenwick_.push_back(sum);
+  live_.push(true);
   ++liveCount_;
   if (nodes_[parent].sorted) {
     SortedChildren& children = sortedChildren_.at(parent);
@@ -223,14 +194,13 @@ void TreeStore::remove(uint32_t slot) {
 
 void TreeStore::release(uint32_t slot) {
   NodeRecord& rec = nodes_[slot];
-  rec.live = false;
   rec.firstChild = rec.lastChild = kNone;
   rec.childLinksWaiting = false;
   std::u16string().swap(rec.text);
   rec.tag.reset();
   if (rec.sorted) sortedChildren_.erase(slot);
   if (selected == slot) selected = kNone;
-  fenwickAdd(slot, -1);
+  live_.kill(slot);
   --liveCount_;
 }
 

@@ -2,8 +2,7 @@
 //
 // Nodes live in a block vector of records indexed by slot, in the order of adding; slot 0 is a
 // hidden sentinel, the parent of the top level. Slots are not reused until the tree is empty
-// again, so a Fenwick tree over the live flags of the slots gives Index and Item in logarithmic
-// time.
+// again, so the live slots in slot order (LiveSlots) give Index and Item in logarithmic time.
 //
 // The shown rows (nodes whose ancestors are all expanded) are kept in preorder as one implicit
 // treap with subtree sizes, so mapping rows to nodes costs log n however wide or deep the tree
@@ -25,6 +24,7 @@
 #include "platform/Variant.h"
 #include "widgets/BlockVector.h"
 #include "widgets/ImageList.h"
+#include "widgets/LiveSlots.h"
 #include "widgets/SortedSiblings.h"
 #include "widgets/TreeView.h"
 
@@ -45,7 +45,6 @@ struct NodeRecord {
   // The row sequence, while shown: treap links and size.
   uint32_t left = kNone, right = kNone, up = kNone, size = 1;
   int32_t image = -1, selectedImage = -1, expandedImage = -1;  // image list indexes, -1 unset
-  bool live = false;
   bool expanded = false;
   bool sorted = false;
   bool shown = false;
@@ -67,9 +66,7 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   NodeRecord& at(uint32_t slot) { return nodes_[slot]; }
   const NodeRecord& at(uint32_t slot) const { return nodes_[slot]; }
   uint32_t slotCount() const { return static_cast<uint32_t>(nodes_.size()); }
-  bool isLive(uint32_t slot, uint32_t epoch) const {
-    return epoch == epoch_ && slot < nodes_.size() && slot != kSentinel && nodes_[slot].live;
-  }
+  bool isLive(uint32_t slot, uint32_t epoch) const { return epoch == epoch_ && live_.isLive(slot); }
   uint32_t epoch() const { return epoch_; }
   const ImageList* images() const { return images_; }
   // A handle to the slot; none for kNone and the sentinel.
@@ -80,8 +77,9 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
 
   /// \name Collection
   int32_t count() const { return liveCount_; }
-  int32_t indexOf(uint32_t slot) const;  // 1-based
-  uint32_t slotAt(int32_t index) const;  // REQUIRES: 1 <= index <= count()
+  int32_t indexOf(uint32_t slot) const { return live_.rank(slot); }  // 1-based
+  // REQUIRES: 1 <= index <= count()
+  uint32_t slotAt(int32_t index) const { return live_.select(index); }
   // Links a new node as the last child of parent, or before `before` (a child of parent), or, under
   // a sorted parent, at its text position.
   uint32_t add(uint32_t parent, uint32_t before, std::u16string text);
@@ -141,7 +139,6 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   SiblingEntry entryOf(uint32_t slot) const { return {sortPrefix_[slot], slot}; }
   void eraseSorted(uint32_t slot);  // from its parent's sorted siblings
   void release(uint32_t slot);
-  void fenwickAdd(uint32_t slot, int32_t delta);
 
   // The row sequence.
   bool showsChildren(uint32_t slot) const;  // the sentinel, or a shown expanded node
@@ -162,7 +159,7 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   uint32_t buildBelow(uint32_t slot);  // the rows below the node as a new sequence
 
   BlockVector<NodeRecord> nodes_;
-  std::vector<int32_t> fenwick_;  // over the live flags of slots 1..n
+  LiveSlots live_;
   std::unordered_map<uint32_t, SortedChildren> sortedChildren_;
   // The first bytes of the collation key of each slot's text while it is among sorted siblings:
   // most comparisons of siblings are decided by these, without reading two far-apart texts.
