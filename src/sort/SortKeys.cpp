@@ -10,11 +10,11 @@ namespace sortkeys {
 using platform::Variant;
 
 VariantOrder::Key VariantOrder::Read(const Variant& v) {
-  if (v.isEmpty()) return Key{Kind::Empty, 0, nullptr, 0};
-  if (v.isNumeric()) return Key{Kind::Number, v.asNumber(), nullptr, 0};
+  if (v.isEmpty()) return Key{.kind = Kind::Empty, .text = nullptr, .number = 0};
+  if (v.isNumeric()) return Key{.kind = Kind::Number, .text = nullptr, .number = v.asNumber()};
   if (v.isText()) {
-    const std::u16string_view text = v.asText();
-    return Key{Kind::Text, 0, text.data(), text.size()};
+    const std::u16string& text = v.asText();
+    return Key{.kind = Kind::Text, .text = text.data(), .length = text.size()};
   }
   if (v.isNull()) platform::Raise(platform::err::kInvalidUseOfNull);
   platform::Raise(platform::err::kTypeMismatch);

@@ -50,9 +50,11 @@ class VariantOrder {
   enum class Kind : uint8_t { Empty, Number, Text };
   struct Key {
     Kind kind;
-    double number;         // the value of a number; 0 for Empty
-    const char16_t* text;  // a text, in the data's own storage; nothing for Empty
-    size_t length;         // of the text; 0 for Empty
+    const char16_t* text;  // a text, in the data's own storage
+    union {
+      double number;  // the value of a number; 0 for Empty
+      size_t length;  // of a text
+    };
   };
 
   void Reset(size_t rows) { keys.Reset(rows); }
