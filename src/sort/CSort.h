@@ -27,6 +27,10 @@ class CSort {
                          int32_t SortMethod = 0, int32_t bSortiertOrIndex = 0);
 
  private:
+  // Sorts rows 0..n in order's order; false when a key could not be read. iSource receives the
+  // buffer that holds the result.
+  template <class Order>
+  bool SortRows(Order& order, const platform::Variant& Data, int32_t n, int& iSource);
   // Reads the key of every row into buffer 0 of order's keys, in row order; false when a key
   // cannot be read, after showing the failure.
   template <class Order>
@@ -41,10 +45,6 @@ class CSort {
   template <class Order>
   void Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
              int32_t lRightEnd, int iSource);
-  // Sorts rows 0..n in order's order; false when a key could not be read. iSource receives the
-  // buffer that holds the result.
-  template <class Order>
-  bool SortRows(Order& order, const platform::Variant& Data, int32_t n, int& iSource);
 
   // Whether row 0, which is read first, exists; shows the failure when not.
   bool FirstRowReadable(const platform::Variant& Data);
