@@ -94,7 +94,7 @@ void PrefetchRecord(const void* record) {
 
 // Asks for the block of the record's ID and name, where the cells made from them count their
 // references.
-void PrefetchTexts(const CItemInfo& info) { __builtin_prefetch(&info.ID.str(), 1); }
+void PrefetchTexts(const CItemInfo& info) { __builtin_prefetch(&info.ID.str()); }
 
 // A record's text converted to a number as the Int32 it becomes in a table.
 int32_t Int32Of(const platform::SharedText& text) { return platform::ToInt32(Variant(text)); }

@@ -317,7 +317,7 @@ void Variant::prefetch() const {
       [](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, std::shared_ptr<Object>>) {
-          __builtin_prefetch(value.get(), 1);
+          __builtin_prefetch(value.get());  // to read: a write prefetch is dropped on plain x86-64
         }
       },
       value_);

@@ -130,7 +130,7 @@ void TreeStore::linkChildren(uint32_t parent) {
   const size_t n = linkOrder_.size();
   uint32_t prev = kNone;
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(&nodes_[linkOrder_[i + kAhead]], 1);
+    if (i + kAhead < n) __builtin_prefetch(&nodes_[linkOrder_[i + kAhead]]);
     NodeRecord& c = nodes_[linkOrder_[i]];
     c.prevSibling = prev;
     c.nextSibling = i + 1 < n ? linkOrder_[i + 1] : kNone;
