@@ -181,6 +181,9 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     const std::u16string sImage = GetImageKey(udtItem.DataType);
     widgets::Node nod = AddChildNode(nodParent, udtItem.Name, sImage, sImage);
     if (psParentPath) udtItem.Name = JoinedPath(*psParentPath, PathSeparatorChar(), udtItem.Name);
+    // The key's slot lies anywhere in a big dictionary: it is asked for while the record is made.
+    const std::optional<uint32_t> hash =
+        dicItemNodes.prefetchText(CompareField == eItemID ? udtItem.ID : udtItem.Name);
     // The working record is filled afresh for the next leaf, so its texts move into the record.
     // The ID and the name lie in one block, so that a table's cells made from them count their
     // references in one place per item.
@@ -195,7 +198,7 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     oInfo->AccessPath = RecordText(std::move(udtItem.AccessPath));
     const platform::Variant vKey(CompareField == eItemID ? oInfo->ID : oInfo->Name);
     nod.setTag(std::move(oInfo));
-    dicItemNodes.addIfAbsent(vKey, nod);
+    dicItemNodes.addIfAbsent(vKey, nod, hash);
   }
   ValueChanged();
   return true;

@@ -12,7 +12,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,10 +55,11 @@ class Dictionary {
     if (!addIfAbsent(key, std::move(value))) Raise(err::kKeyAlreadyExists);
   }
 
-  // Adds the entry unless the key is present; returns whether it was added.
-  bool addIfAbsent(const Variant& key, V value) {
+  // Adds the entry unless the key is present; returns whether it was added. A hash from
+  // prefetch (of this key) spares hashing it again.
+  bool addIfAbsent(const Variant& key, V value, std::optional<uint32_t> prefetched = std::nullopt) {
     CheckKey(key);
-    const uint32_t hash = HashOf(key);
+    const uint32_t hash = prefetched ? *prefetched : HashOf(key);
     if (lookup(key, hash) != kMissing) return false;
     if (SlotsFor(used_ + 1) > slots_.size()) rebuildIndex(SlotsFor(2 * live_ + 1));
     entries_.push_back(Entry{key, std::move(value)});
@@ -82,6 +85,13 @@ class Dictionary {
   std::optional<uint32_t> prefetch(const Variant& key) const {
     if (live_ == 0 || key.isArray() || key.type() == VarType::Error) return std::nullopt;
     const uint32_t hash = HashOf(key);
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+  }
+  // The same for a text key before its Variant is made.
+  std::optional<uint32_t> prefetchText(std::u16string_view text) const {
+    if (live_ == 0) return std::nullopt;
+    const uint32_t hash = Mixed(std::hash<std::u16string_view>()(text));  // as for a String
     __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     return hash;
   }
@@ -125,9 +135,10 @@ class Dictionary {
   static constexpr uint32_t kRemoved = UINT32_MAX;
   static constexpr size_t kMissing = SIZE_MAX;
 
-  static uint32_t HashOf(const Variant& key) {
-    // Mixed, so that keys whose hashes differ only in high bits (pointers) spread over the slots.
-    return static_cast<uint32_t>((uint64_t{VariantKeyHash()(key)} * 0x9E3779B97F4A7C15ull) >> 32);
+  static uint32_t HashOf(const Variant& key) { return Mixed(VariantKeyHash()(key)); }
+  // Mixed, so that keys whose hashes differ only in high bits (pointers) spread over the slots.
+  static uint32_t Mixed(size_t hash) {
+    return static_cast<uint32_t>((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> 32);
   }
   // The slots for n entries: a power of two, at most three quarters full.
   static size_t SlotsFor(size_t n) { return std::bit_ceil(std::max<size_t>(16, n + n / 3 + 1)); }

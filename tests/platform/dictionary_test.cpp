@@ -52,6 +52,12 @@ TEST(Dictionary, ALookupInTwoStepsFindsWhatAPlainOneFinds) {
   const std::optional<uint32_t> one = d.prefetch(Variant::Double(1.0));
   for (int32_t i = 0; i < 100; ++i) d.add(Variant::Int32(i), i);
   EXPECT_EQ(*d.find(Variant(u"a"), a), 1);
+  // A text's hash handed out before its Variant exists serves finding and adding alike.
+  EXPECT_EQ(d.prefetchText(u"a"), a);
+  const std::optional<uint32_t> c = d.prefetchText(u"c");
+  EXPECT_TRUE(d.addIfAbsent(Variant(u"c"), 3, c));
+  EXPECT_FALSE(d.addIfAbsent(Variant(u"c"), 4, c));
+  EXPECT_EQ(*d.find(Variant(u"c")), 3);
   EXPECT_EQ(*d.find(Variant::Int16(1), one), 1);
   EXPECT_EQ(d.find(Variant(u"b"), d.prefetch(Variant(u"b"))), nullptr);
   for (const Variant& bad : {MakeArray({}), Variant::Error(1)}) {
