@@ -181,14 +181,14 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     const std::u16string sImage = GetImageKey(udtItem.DataType);
     widgets::Node nod = AddChildNode(nodParent, udtItem.Name, sImage, sImage);
     if (psParentPath) udtItem.Name = JoinedPath(*psParentPath, PathSeparatorChar(), udtItem.Name);
-    // The key's slot lies anywhere in a big dictionary: it is asked for while the record is made.
-    const std::optional<uint32_t> hash =
-        dicItemNodes.prefetchText(CompareField == eItemID ? udtItem.ID : udtItem.Name);
     // The working record is filled afresh for the next leaf, so its texts move into the record.
     // The ID and the name lie in one block, so that a table's cells made from them count their
     // references in one place per item.
     auto aTexts = std::make_shared<const std::array<std::u16string, 2>>(
         std::array<std::u16string, 2>{std::move(udtItem.ID), std::move(udtItem.Name)});
+    const std::u16string& sKey = (*aTexts)[CompareField == eItemID ? 0 : 1];
+    // The key's slot lies anywhere in a big dictionary: it is asked for while the record is made.
+    const std::optional<uint32_t> hash = dicItemNodes.prefetchText(sKey);
     auto oInfo = std::make_shared<CItemInfo>();
     oInfo->ID = platform::SharedText::Within(aTexts, (*aTexts)[0]);
     oInfo->Name = platform::SharedText::Within(aTexts, (*aTexts)[1]);
@@ -196,8 +196,8 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     oInfo->DataType = RecordText(std::move(udtItem.DataType));
     oInfo->FieldSize = RecordText(platform::NumberText(int64_t{udtItem.FieldSize}));
     oInfo->AccessPath = RecordText(std::move(udtItem.AccessPath));
-    const platform::Variant vKey(CompareField == eItemID ? oInfo->ID : oInfo->Name);
     nod.setTag(std::move(oInfo));
+    const platform::Variant vKey(platform::SharedText::Within(aTexts, sKey));
     dicItemNodes.addIfAbsent(vKey, nod, hash);
   }
   ValueChanged();
