@@ -58,7 +58,7 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   const size_t rows = static_cast<size_t>(std::max(n, -1) + 1);
   vIndex[0].resize(rows);
   std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
-  vIndex[1].assign(rows, 0);
+  vIndex[1].resize(rows);  // the first pass writes all of it, as it does the keys
   variantOrder_.Reset(lSortMethod == 0 ? rows : 0);
   textOrder_.Reset(lSortMethod == 0 ? 0 : rows);
 
