@@ -133,6 +133,8 @@ TEST_F(TmuxTest, TheDemoComesUpTickedSpaceAndClickTickAndQuittingWritesTheFile) 
   Tmux tmux(dir / "tmux.socket");
   tmux.start("Sim.Demo.1 --lang de --items data/hosts/demo-items.csv --out " + Quote(out.string()));
   ASSERT_TRUE(tmux.waitFor("[~] ▾   Sim.Demo.1")) << tmux.screen;
+  // The tree may show while Browse is still busy opening it; the counts follow when it is done.
+  tmux.waitFor("\n11 ausgewählt");
   // The folders that hold the host's items are open; the counts include the host's item that
   // the server does not have.
   EXPECT_NE(tmux.screen.find("-─[~] ▾   Area 1"), std::string::npos) << tmux.screen;
