@@ -17,8 +17,10 @@ using platform::ToUtf8;
 }  // namespace
 
 SimulationBrowser::SimulationBrowser(std::shared_ptr<const Namespace> ns,
+                                     std::shared_ptr<ItemLookup> items,
                                      std::shared_ptr<SimulationLog> log)
     : ns_(std::move(ns)),
+      items_(std::move(items)),
       log_(std::move(log)),
       list_(std::make_shared<const std::vector<platform::Variant>>()) {}
 
@@ -120,7 +122,7 @@ std::u16string SimulationBrowser::getItemID(const std::u16string& leaf) {
 
 platform::Variant SimulationBrowser::getAccessPaths(const std::u16string& itemID) {
   enter(Operation::GetAccessPaths, "GetAccessPaths", itemID);
-  std::optional<Handle> found = ns_->findItem(itemID);
+  std::optional<Handle> found = items_->find(itemID);
   if (!found)
     throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
   RaiseIfFaulty(ns_->itemFaults(*found), Operation::GetAccessPaths);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/ItemLookup.h"
 #include "automation/Namespace.h"
 #include "automation/OPCServer.h"
 #include "automation/SimulationServer.h"
@@ -14,7 +15,9 @@ namespace automation {
 
 class SimulationBrowser : public OPCBrowser {
  public:
-  SimulationBrowser(std::shared_ptr<const Namespace> ns, std::shared_ptr<SimulationLog> log);
+  // items finds the items of ns and is shared with the server.
+  SimulationBrowser(std::shared_ptr<const Namespace> ns, std::shared_ptr<ItemLookup> items,
+                    std::shared_ptr<SimulationLog> log);
 
   int32_t organization() override;
   void putAccessRights(int32_t rights) override;
@@ -38,6 +41,7 @@ class SimulationBrowser : public OPCBrowser {
   bool passesFilter(Handle leaf) const;
 
   std::shared_ptr<const Namespace> ns_;
+  std::shared_ptr<ItemLookup> items_;
   std::shared_ptr<SimulationLog> log_;
   std::vector<Handle> path_;  // branches from below the root down to the position
   int32_t rightsFilter_ = 0;

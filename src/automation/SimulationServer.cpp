@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "automation/ItemLookup.h"
 #include "automation/SimulationBrowser.h"
 #include "platform/AsciiCase.h"
 #include "platform/ComError.h"
@@ -51,6 +52,7 @@ class SimulationServer : public OPCServer {
     std::shared_ptr<const Namespace> ns = catalog_->open(progID);
     RaiseIfFaulty(ns->behaviour().faults, Operation::Connect);
     ns_ = std::move(ns);
+    items_ = std::make_shared<ItemLookup>(ns_);
     connected_ = true;
     run_ = 0;
     readsInRun_ = 0;
@@ -73,14 +75,16 @@ class SimulationServer : public OPCServer {
   std::shared_ptr<OPCBrowser> createBrowser() override {
     record("CreateBrowser");
     requireConnection(Operation::CreateBrowser);
-    return std::make_shared<SimulationBrowser>(ns_, log_);
+    return std::make_shared<SimulationBrowser>(ns_, items_, log_);
   }
 
   void getItemProperties(const std::u16string& itemID, int32_t count,
                          const platform::SafeArray& propertyIDs, Variant& values,
                          Variant& errors) override {
     bool countFits = count >= 0 && static_cast<size_t>(count) <= propertyIDs.size();
-    std::vector<int32_t> ids;
+    // Kept between calls: one list for the whole read instead of one per item.
+    std::vector<int32_t>& ids = ids_;
+    ids.clear();
     if (log_) {
       for (int32_t i = 0; countFits && i < count; ++i) {
         const Variant& id = propertyIDs.elements()[static_cast<size_t>(i)];
@@ -96,7 +100,7 @@ class SimulationServer : public OPCServer {
     for (int32_t i = 0; i < count; ++i)
       ids[static_cast<size_t>(i)] =
           platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]);
-    std::optional<Namespace::Handle> leaf = ns_->findItem(itemID);
+    std::optional<Namespace::Handle> leaf = items_->find(itemID);
     if (!leaf)
       throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
     Item item = ns_->attributes(*leaf);
@@ -143,6 +147,8 @@ class SimulationServer : public OPCServer {
   std::shared_ptr<Catalog> catalog_;
   std::shared_ptr<SimulationLog> log_;
   std::shared_ptr<const Namespace> ns_;
+  std::shared_ptr<ItemLookup> items_;  // of ns_
+  std::vector<int32_t> ids_;           // the property IDs of the call
   bool connected_ = false;
   size_t run_ = 0;           // the current run of the state sequence
   uint64_t readsInRun_ = 0;  // reads already given from it
