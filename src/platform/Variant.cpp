@@ -47,6 +47,12 @@ void Allocate(F&& allocate) {
   }
 }
 
+// A value as an array of the element type holds it: converted, unless it has that type already.
+Variant Stored(VarType elementType, Variant value) {
+  if (elementType == VarType::Variant || value.type() == elementType) return value;
+  return ConvertTo(elementType, value);
+}
+
 Variant BlankOf(VarType elementType) {
   return elementType == VarType::Variant ? Variant() : ConvertTo(elementType, Variant());
 }
@@ -66,22 +72,18 @@ SafeArray SafeArray::FromElements(VarType elementType, std::vector<Bound> bounds
                                   std::vector<Variant> elements) {
   if (bounds.empty()) bounds.push_back(Bound{0, 0});
   if (ElementCount(bounds) != elements.size()) Raise(err::kSubscriptOutOfRange);
-  if (elementType != VarType::Variant) {
-    for (Variant& e : elements) e = ConvertTo(elementType, e);
-  }
-  SafeArray a;
-  a.data_->elementType = elementType;
-  a.data_->bounds = std::move(bounds);
-  a.data_->elements = std::move(elements);
-  return a;
+  for (Variant& e : elements) e = Stored(elementType, std::move(e));
+  return SafeArray(
+      std::make_shared<ArrayData>(ArrayData{elementType, std::move(bounds), std::move(elements)}));
 }
 
 SafeArray SafeArray::Vector(std::vector<Variant> values, int32_t lower) {
-  SafeArray a;
-  a.data_->bounds = {Bound{lower, static_cast<int32_t>(values.size())}};
-  a.data_->elements = std::move(values);
-  return a;
+  std::vector<Bound> bounds{Bound{lower, static_cast<int32_t>(values.size())}};
+  return SafeArray(std::make_shared<ArrayData>(
+      ArrayData{VarType::Variant, std::move(bounds), std::move(values)}));
 }
+
+SafeArray::SafeArray(std::shared_ptr<ArrayData> data) : data_(std::move(data)) {}
 
 VarType SafeArray::elementType() const { return data_->elementType; }
 int SafeArray::dims() const { return static_cast<int>(data_->bounds.size()); }
@@ -130,8 +132,7 @@ const Variant& SafeArray::at(int32_t i, int32_t j) const {
 void SafeArray::set(std::span<const int32_t> index, Variant value) {
   size_t pos = offset(index);
   ArrayData& data = mutableData();
-  if (data.elementType != VarType::Variant) value = ConvertTo(data.elementType, value);
-  data.elements[pos] = std::move(value);
+  data.elements[pos] = Stored(data.elementType, std::move(value));
 }
 void SafeArray::set(int32_t i, Variant value) {
   set(std::span<const int32_t>(&i, 1), std::move(value));

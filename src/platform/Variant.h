@@ -137,6 +137,7 @@ class SafeArray {
   std::vector<Variant> takeStorage(size_t elements);
 
  private:
+  explicit SafeArray(std::shared_ptr<ArrayData> data);
   size_t offset(std::span<const int32_t> index) const;
   ArrayData& mutableData();
   std::shared_ptr<ArrayData> data_;
