@@ -168,7 +168,7 @@ class OPCItemBrowser : private widgets::TreeEvents {
   /// \name Tree building and node images. Implementations are in tree/InitTree.cpp.
   /// @{
   bool InitTree();
-  static std::u16string GetImageKey(const std::u16string& sDataType);
+  static const std::u16string& GetImageKey(const std::u16string& sDataType);
   static std::u16string GetDataTypeText(const std::u16string& sDataType);
   static std::u16string GetAccessRightsText(int32_t lAccessRights);
   // The character whose ANSI code is Separator: the tree's PathSeparator and the joint of item

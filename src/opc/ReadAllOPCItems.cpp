@@ -178,7 +178,7 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
                        platform::TextStartsWith(udtItem.ID, SystemItemInitString);
   if (!bSystem) {
     if (ReplaceItemName) udtItem.Name = ReplaceSpecialChars(udtItem.Name);
-    const std::u16string sImage = GetImageKey(udtItem.DataType);
+    const std::u16string& sImage = GetImageKey(udtItem.DataType);
     widgets::Node nod = AddChildNode(nodParent, udtItem.Name, sImage, sImage);
     if (psParentPath) udtItem.Name = JoinedPath(*psParentPath, PathSeparatorChar(), udtItem.Name);
     // The working record is filled afresh for the next leaf, so its texts move into the record.

@@ -72,8 +72,18 @@ char16_t OPCItemBrowser::PathSeparatorChar() const {
   return *ch;
 }
 
-std::u16string OPCItemBrowser::GetImageKey(const std::u16string& sDataType) {
-  return std::u16string(Lookup(kImageStems, sDataType).value_or(u"imgVariable")) + u"_0";
+const std::u16string& OPCItemBrowser::GetImageKey(const std::u16string& sDataType) {
+  // Made once: every item asks for one of them.
+  static const auto kKeys = [] {
+    std::array<std::u16string, kImageStems.size() + 1> keys;
+    for (size_t i = 0; i < kImageStems.size(); ++i)
+      keys[i] = std::u16string(kImageStems[i].second) + u"_0";
+    keys.back() = u"imgVariable_0";
+    return keys;
+  }();
+  for (size_t i = 0; i < kImageStems.size(); ++i)
+    if (kImageStems[i].first == sDataType) return kKeys[i];
+  return kKeys.back();
 }
 
 std::u16string OPCItemBrowser::GetDataTypeText(const std::u16string& sDataType) {
