@@ -6,6 +6,7 @@
 #include <string>
 
 #include "automation/Namespace.h"
+#include "platform/SameText.h"
 
 namespace automation {
 
@@ -17,7 +18,7 @@ class ItemLookup {
   explicit ItemLookup(std::shared_ptr<const Namespace> ns) : ns_(std::move(ns)) {}
 
   std::optional<Namespace::Handle> find(const std::u16string& itemID) {
-    if (!lastID_ || *lastID_ != itemID) {
+    if (!lastID_ || !platform::SameText(*lastID_, itemID)) {
       last_ = ns_->findItem(itemID);
       lastID_ = itemID;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ComError.h"
+#include "platform/SameText.h"
 #include "widgets/TreeStore.h"
 
 namespace widgets {
@@ -26,7 +27,7 @@ using platform::ComError;
 int32_t ImageIndex(TreeStore& store, const std::u16string& key) {
   if (key.empty()) return -1;
   for (const TreeStore::RecentImage& recent : store.recentImages)
-    if (recent.index >= 0 && recent.key == key) return recent.index;
+    if (recent.index >= 0 && platform::SameText(recent.key, key)) return recent.index;
   int32_t index = store.images() == nullptr ? -1 : store.images()->indexOf(key);
   if (index < 0) RaiseNotFound();
   TreeStore::RecentImage& replaced =
@@ -220,7 +221,8 @@ Node TreeView::add(const Node& relative, Relationship relationship, std::u16stri
     platform::Raise(platform::err::kInvalidCall);
   }
   int32_t imageIndex = ImageIndex(s, image);
-  int32_t selectedIndex = ImageIndex(s, selectedImage);
+  // One key passed for both pictures is looked up once.
+  int32_t selectedIndex = &selectedImage == &image ? imageIndex : ImageIndex(s, selectedImage);
   uint32_t parent = kSentinel, before = kNone;
   if (relative.isNothing()) {
     if (relationship == Relationship::First) before = s.first(kSentinel);
