@@ -76,7 +76,7 @@ std::vector<Row> TreeView::rows(int32_t first, int32_t count) const {
     row.hasNext = s.next(x) != kNone;
     row.selected = s.selected == x;
     row.picture = row.node.shownImage();
-    row.text = rec.text;
+    row.text = rec.text.view();
     row.pictureLeft = g.pictureLeft;
     row.labelLeft = g.pictureLeft + kPictureWidth;
     row.labelWidth = g.labelRight - row.labelLeft;

@@ -63,10 +63,11 @@ void TreeStore::clear() { reset(); }
 
 // ---- collection ----
 
-uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string text) {
+uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string_view text) {
+  NodeText nodeText(text);  // before the record, which a failure would leave half made
   uint32_t slot = slotCount();
   NodeRecord& rec = nodes_.emplace_back();
-  rec.text = std::move(text);
+  rec.text = std::move(nodeText);
   rec.parent = parent;
   live_.push(true);
   ++liveCount_;
@@ -196,7 +197,7 @@ void TreeStore::release(uint32_t slot) {
   NodeRecord& rec = nodes_[slot];
   rec.firstChild = rec.lastChild = kNone;
   rec.childLinksWaiting = false;
-  std::u16string().swap(rec.text);
+  rec.text = NodeText();
   rec.tag.reset();
   if (rec.sorted) sortedChildren_.erase(slot);
   if (selected == slot) selected = kNone;
@@ -206,14 +207,15 @@ void TreeStore::release(uint32_t slot) {
 
 // ---- node changes ----
 
-void TreeStore::setText(uint32_t slot, std::u16string text) {
+void TreeStore::setText(uint32_t slot, std::u16string_view text) {
+  NodeText nodeText(text);
   uint32_t parent = nodes_[slot].parent;
   if (!nodes_[parent].sorted) {
-    nodes_[slot].text = std::move(text);
+    nodes_[slot].text = std::move(nodeText);
     return;
   }
   eraseSorted(slot);
-  nodes_[slot].text = std::move(text);
+  nodes_[slot].text = std::move(nodeText);
   SortedSiblings& order = sortedChildren_.at(parent).order;
   const SiblingEntry entry = keepSortPrefix(slot);
   if (nodes_[parent].childLinksWaiting) {

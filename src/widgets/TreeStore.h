@@ -26,6 +26,7 @@
 #include "widgets/BlockVector.h"
 #include "widgets/ImageList.h"
 #include "widgets/LiveSlots.h"
+#include "widgets/NodeText.h"
 #include "widgets/SortedSiblings.h"
 #include "widgets/TreeView.h"
 
@@ -36,7 +37,7 @@ inline constexpr uint32_t kSentinel = 0;
 static_assert(SortedSiblings::kNoSlot == kNone);
 
 struct NodeRecord {
-  std::u16string text;
+  NodeText text;
   std::shared_ptr<platform::Object> tag;
   // The tree: parent, first and last child, siblings. Read the links through TreeStore's first,
   // last, next and prev: the links of a sorted parent's children may be waiting to be set.
@@ -83,7 +84,7 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   uint32_t slotAt(int32_t index) const { return live_.select(index); }
   // Links a new node as the last child of parent, or before `before` (a child of parent), or, under
   // a sorted parent, at its text position.
-  uint32_t add(uint32_t parent, uint32_t before, std::u16string text);
+  uint32_t add(uint32_t parent, uint32_t before, std::u16string_view text);
   void remove(uint32_t slot);  // with the subtree
   void clear();                // all handles become deleted
 
@@ -94,7 +95,7 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   uint32_t prev(uint32_t slot) { return linkedAmongSiblings(slot).prevSibling; }
 
   /// \name Node changes that move rows
-  void setText(uint32_t slot, std::u16string text);
+  void setText(uint32_t slot, std::u16string_view text);
   void setSorted(uint32_t slot, bool sorted);
   void setExpanded(uint32_t slot, bool expanded);
   int32_t depth(uint32_t slot) const;

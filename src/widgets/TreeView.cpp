@@ -61,9 +61,9 @@ TreeStore& Node::live() const {
   return *store_;
 }
 
-std::u16string Node::text() const { return live().at(slot_).text; }
+std::u16string Node::text() const { return std::u16string(live().at(slot_).text.view()); }
 
-void Node::setText(std::u16string text) { live().setText(slot_, std::move(text)); }
+void Node::setText(std::u16string_view text) { live().setText(slot_, text); }
 
 Node Node::parent() const {
   TreeStore& s = live();
@@ -111,7 +111,7 @@ std::u16string Node::fullPath() const {
   std::u16string path;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (it != chain.rbegin()) path += s.separator;
-    path += s.at(*it).text;
+    path += s.at(*it).text.view();
   }
   return path;
 }
@@ -214,7 +214,7 @@ uint32_t TreeView::slotOf(const Node& node) const {
   return node.slot_;
 }
 
-Node TreeView::add(const Node& relative, Relationship relationship, std::u16string text,
+Node TreeView::add(const Node& relative, Relationship relationship, std::u16string_view text,
                    const std::u16string& image, const std::u16string& selectedImage) {
   TreeStore& s = *store_;
   if (static_cast<int>(relationship) < 0 || static_cast<int>(relationship) > 4) {
@@ -236,7 +236,7 @@ Node TreeView::add(const Node& relative, Relationship relationship, std::u16stri
       if (relationship == Relationship::Previous) before = r;
     }
   }
-  uint32_t slot = s.add(parent, before, std::move(text));
+  uint32_t slot = s.add(parent, before, text);
   s.at(slot).image = imageIndex;
   s.at(slot).selectedImage = selectedIndex;
   return s.handle(slot);

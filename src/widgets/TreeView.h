@@ -52,7 +52,8 @@ class Node {
   bool operator==(const Node& other) const;
 
   std::u16string text() const;
-  void setText(std::u16string text);  // moves the node to its text position under a sorted parent
+  void setText(
+      std::u16string_view text);  // moves the node to its text position under a sorted parent
 
   // Relatives; none where there is no such node. A top-level node has no parent.
   Node parent() const;
@@ -163,7 +164,7 @@ class TreeView : public Window {
   // for First, else last. Under a sorted parent (or a sorted tree, for the top level) the node goes
   // to its text position instead. A relative that was removed is 35605, one of another tree 35601,
   // a bad key 35601; then nothing is added.
-  Node add(const Node& relative, Relationship relationship, std::u16string text,
+  Node add(const Node& relative, Relationship relationship, std::u16string_view text,
            const std::u16string& image, const std::u16string& selectedImage = u"");
   // Removes the node at the 1-based index with its subtree; later indexes move down.
   // An index outside 1..count() is failure 35600 "Index out of bounds".

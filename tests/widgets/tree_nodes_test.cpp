@@ -97,6 +97,33 @@ TEST_F(TreeNodes, FullPathJoinsTheTextsWithTheSeparator) {
   EXPECT_EQ(item.depth(), 2);
 }
 
+// Short texts lie in the node itself and long ones elsewhere: renaming moves a text between
+// the two, in both directions, and removing a node leaves its neighbours' texts whole.
+TEST_F(TreeNodes, TextsOfEveryLengthSurviveRenamesAndRemovals) {
+  const std::u16string nul(1, u'\0');
+  const std::vector<std::u16string> texts = {
+      u"",
+      u"a",
+      u"Twelve.Chars",   // the longest kept in the node
+      u"Thirteen.Char",  // the shortest kept elsewhere
+      u"S\U0001F600" + nul + u"rrogate and nul",
+      std::u16string(5000, u'x') + u"end",
+  };
+  Node root = AddChild(tree, Node(), "root");
+  std::vector<Node> nodes;
+  for (const std::u16string& t : texts)
+    nodes.push_back(tree.add(root, Relationship::Child, t, u""));
+  for (size_t shift = 1; shift <= texts.size(); ++shift) {  // the last one back to the start
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].setText(texts[(i + shift) % texts.size()]);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      ASSERT_EQ(nodes[i].text(), texts[(i + shift) % texts.size()]) << shift << " " << i;
+      EXPECT_EQ(nodes[i].fullPath(), u"root\\" + nodes[i].text());
+    }
+  }
+  for (size_t i = 0; i < nodes.size(); i += 2) tree.remove(nodes[i].index());
+  for (size_t i = 1; i < nodes.size(); i += 2) EXPECT_EQ(nodes[i].text(), texts[i]);
+}
+
 TEST_F(TreeNodes, SortedParentsKeepTheirChildrenInTextOrder) {
   tree.setSorted(true);
   AddChild(tree, Node(), "Zeta");
