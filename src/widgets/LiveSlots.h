@@ -22,10 +22,17 @@ class LiveSlots {
   // The live slots up to and including slot: the 1-based rank of a live slot.
   int32_t rank(uint32_t slot) const;
   // The slot of the index-th live slot. REQUIRES: 1 <= index <= the number of live slots.
+  // Right after the rank of a live slot, the slot of that rank costs nothing: a host removes a
+  // node by the Index it has just read.
   uint32_t select(int32_t index) const;
 
  private:
   void addToWord(uint32_t word, int32_t delta);
+
+  // The live slot whose rank was read last, while no slot has changed since; else kNoSlot.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  mutable uint32_t rankedSlot_ = kNoSlot;
+  mutable int32_t rankedIndex_ = 0;
 
   std::vector<uint64_t> bits_;
   // 1-based over words: position p holds the live slots of words p - LowBit(p) .. p - 1.
