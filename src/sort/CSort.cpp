@@ -1,8 +1,10 @@
-// This file implements CSort, the bottom-up merge sort of row numbers.
+// This file implements CSort: the reading of the keys, the radix sort where it gives the merge's
+// order and the bottom-up merge sort of row numbers elsewhere.
 #include "sort/CSort.h"
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <numeric>
 
 using platform::ComError;
@@ -16,18 +18,16 @@ namespace {
 // can run block by block, each block staying in the cache through all of them; they are the
 // same merges as pass by pass over all rows, so the result is the same, ties included.
 constexpr size_t kCacheBytes = size_t{1} << 20;
-constexpr size_t kRowBytes =
-    2 * (std::max(sizeof(sortkeys::TextOrder::Key), sizeof(sortkeys::VariantOrder::Key)) +
-         sizeof(int32_t));
+constexpr size_t kRowBytes = 2 * (sizeof(sortkeys::VariantOrder::Key) + sizeof(int32_t));
 constexpr int64_t kBlockRows = static_cast<int64_t>(std::bit_floor(kCacheBytes / kRowBytes));
 
 // How many rows ahead the reading asks for the characters of a row's text, and twice as far for
 // the object that holds them: the texts of a big list lie scattered over the heap.
 constexpr int32_t kReadAhead = 8;
 
-// Reads the key of rows 0..n into keys; fetch(row) is the row's key in the data.
+// Reads the key of rows 0..n into order; fetch(row) is the row's key in the data.
 template <class Order, class Fetch>
-void ReadEach(Order& order, typename Order::Key* keys, int32_t n, const Fetch& fetch) {
+void ReadEach(Order& order, int32_t n, const Fetch& fetch) {
   for (int32_t row = 0; row <= n; ++row) {
     if (row + 2 * kReadAhead <= n) {
       const Variant& later = fetch(row + 2 * kReadAhead);
@@ -37,7 +37,7 @@ void ReadEach(Order& order, typename Order::Key* keys, int32_t n, const Fetch& f
       const Variant& next = fetch(row + kReadAhead);
       if (next.isText()) __builtin_prefetch(next.asText().data());
     }
-    keys[row] = order.Read(fetch(row));
+    order.Read(fetch(row));
   }
 }
 
@@ -55,48 +55,51 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   // row 0 exists, the buffers are no larger than the data.
   if (n >= 1 && !FirstRowReadable(Data)) return Variant();
 
-  const size_t rows = static_cast<size_t>(std::max(n, -1) + 1);
-  vIndex[0].resize(rows);
-  std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
-  vIndex[1].resize(rows);  // the first pass writes all of it, as it does the keys
-  variantOrder_.Reset(lSortMethod == 0 ? rows : 0);
-  textOrder_.Reset(lSortMethod == 0 ? 0 : rows);
-
-  int iSource = 0;
-  const bool sorted = lSortMethod == 0 ? SortRows(variantOrder_, Data, n, iSource)
-                                       : SortRows(textOrder_, Data, n, iSource);
-  if (!sorted) return Variant();
+  std::vector<int32_t> sorted;
+  const bool read = SortRows(Data, n, sorted);
+  variantOrder_.Reset(0);
+  textOrder_.Reset(0);
+  if (!read) return Variant();
 
   std::vector<Variant> result;
-  result.reserve(rows);
-  for (int32_t row : vIndex[iSource]) result.push_back(Variant::Int32(row));
+  result.reserve(sorted.size());
+  for (int32_t row : sorted) result.push_back(Variant::Int32(row));
   return Variant(SafeArray::Vector(std::move(result)));
 }
 
-template <class Order>
-bool CSort::SortRows(Order& order, const Variant& Data, int32_t n, int& iSource) {
+bool CSort::SortRows(const Variant& Data, int32_t n, std::vector<int32_t>& sorted) {
+  const size_t rows = static_cast<size_t>(std::max(n, -1) + 1);
   // A single row is never compared, so its key is never read.
-  if (n >= 1 && !ReadKeys(order, Data, n)) return false;
-  const int64_t blockWidths = std::min<int64_t>(kBlockRows, int64_t{n} + 1);
-  iSource = 0;
-  for (int64_t first = 0; first <= n; first += kBlockRows) {
-    const int64_t last = std::min<int64_t>(first + kBlockRows - 1, n);
-    iSource = MergePasses(order, first, last, 1, blockWidths, 0);
+  if (n < 1) {
+    sorted.resize(rows);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    return true;
   }
-  iSource = MergePasses(order, 0, n, blockWidths, int64_t{n} + 1, iSource);
+  if (lSortMethod != 0) {
+    textOrder_.Reset(rows);
+    if (!ReadKeys(textOrder_, Data, n)) return false;
+    RankRows(textOrder_, rows, sorted);
+    return true;
+  }
+  variantOrder_.Reset(rows);
+  if (!ReadKeys(variantOrder_, Data, n)) return false;
+  if (variantOrder_.Consistent()) {
+    RankRows(variantOrder_, rows, sorted);
+  } else {
+    MergeRows(n, sorted);
+  }
   return true;
 }
 
 template <class Order>
 bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
   const SafeArray& rows = Data.asArray();
-  typename Order::Key* keys = order.keys.buffer[0].get();
   try {
     if (iSortColumn == -1) {
-      ReadEach(order, keys, n, [&rows](int32_t row) -> const Variant& { return rows.at(row); });
+      ReadEach(order, n, [&rows](int32_t row) -> const Variant& { return rows.at(row); });
     } else {
       const int16_t column = iSortColumn;
-      ReadEach(order, keys, n,
+      ReadEach(order, n,
                [&rows, column](int32_t row) -> const Variant& { return rows.at(column, row); });
     }
     return true;
@@ -107,35 +110,59 @@ bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
 }
 
 template <class Order>
-int CSort::MergePasses(Order& order, int64_t first, int64_t last, int64_t wFirst, int64_t wEnd,
-                       int iSource) {
+void CSort::RankRows(Order& order, size_t rows, std::vector<int32_t>& sorted) {
+  // Left unwritten: the order writes every item before it reads it.
+  const auto items = std::make_unique_for_overwrite<sortkeys::Ranked[]>(rows);
+  order.Sort({items.get(), rows});
+  sorted.reserve(rows);
+  for (size_t i = 0; i < rows; ++i) sorted.push_back(items[i].row);
+}
+
+void CSort::MergeRows(int32_t n, std::vector<int32_t>& sorted) {
+  const size_t rows = static_cast<size_t>(n) + 1;
+  vIndex[0].resize(rows);
+  std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
+  vIndex[1].resize(rows);
+  variantOrder_.keys.AddSecond(rows);
+  const int64_t blockWidths = std::min<int64_t>(kBlockRows, int64_t{n} + 1);
+  int iSource = 0;
+  for (int64_t first = 0; first <= n; first += kBlockRows) {
+    const int64_t last = std::min<int64_t>(first + kBlockRows - 1, n);
+    iSource = MergePasses(first, last, 1, blockWidths, 0);
+  }
+  iSource = MergePasses(0, n, blockWidths, int64_t{n} + 1, iSource);
+  sorted = std::move(vIndex[iSource]);
+  vIndex = {};
+}
+
+int CSort::MergePasses(int64_t first, int64_t last, int64_t wFirst, int64_t wEnd, int iSource) {
   for (int64_t w = wFirst; w < wEnd; w *= 2) {
     int64_t start = first;
     for (; start + w - 1 <= last; start += 2 * w) {
       const auto leftStart = static_cast<int32_t>(start);
       const auto leftEnd = static_cast<int32_t>(start + w - 1);
       const auto rightEnd = static_cast<int32_t>(std::min(start + 2 * w - 1, last));
-      Merge(order, leftStart, leftEnd + 1, leftEnd, rightEnd, iSource);
+      Merge(leftStart, leftEnd + 1, leftEnd, rightEnd, iSource);
     }
     // The rows left over, fewer than w, form no pair and keep their places.
     if (start <= last) {
       const std::vector<int32_t>& source = vIndex[iSource];
       std::copy(source.begin() + start, source.begin() + last + 1,
                 vIndex[1 - iSource].begin() + start);
-      order.keys.CopyRange(iSource, static_cast<size_t>(start), static_cast<size_t>(last));
+      variantOrder_.keys.CopyRange(iSource, static_cast<size_t>(start), static_cast<size_t>(last));
     }
     iSource = 1 - iSource;
   }
   return iSource;
 }
 
-template <class Order>
-void CSort::Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
-                  int32_t lRightEnd, int iSource) {
+void CSort::Merge(int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd, int32_t lRightEnd,
+                  int iSource) {
+  using Key = sortkeys::VariantOrder::Key;
   const int32_t* rows = vIndex[iSource].data();
   int32_t* outRows = vIndex[1 - iSource].data();
-  const typename Order::Key* keys = order.keys.buffer[iSource].get();
-  typename Order::Key* outKeys = order.keys.buffer[1 - iSource].get();
+  const Key* keys = variantOrder_.keys.buffer[iSource].get();
+  Key* outKeys = variantOrder_.keys.buffer[1 - iSource].get();
   int32_t left = lLeftStart, right = lRightStart, out = lLeftStart;
   auto take = [&](int32_t pos) {
     outRows[out] = rows[pos];
@@ -143,7 +170,7 @@ void CSort::Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t
     ++out;
   };
   while (left <= lLeftEnd && right <= lRightEnd) {
-    take(order.TakeLeft(keys[left], keys[right]) ? left++ : right++);
+    take(sortkeys::VariantOrder::TakeLeft(keys[left], keys[right]) ? left++ : right++);
   }
   // A run that is used up leaves the rest of the other to follow unchanged.
   while (left <= lLeftEnd) take(left++);

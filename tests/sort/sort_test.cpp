@@ -2,6 +2,7 @@
 // with a plain merge that reads and compares both keys afresh at every step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
@@ -154,11 +155,11 @@ TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirFirst36Bytes) {
   }
 }
 
-// The same at the end of the head kept with each key: a key that fills the head exactly is less
-// than one that goes on beyond it, and ties with its equal.
+// The same for keys of 40 bytes, a multiple of the 8-byte windows that the radix sort compares:
+// a key that ends with a window is less than one that goes on beyond it, and ties with its equal.
 TEST_F(SortTest, TextOrderOfKeysThatAgreeInTheirHeads) {
-  constexpr size_t kHead = sortkeys::TextOrder::Key::kHead;
-  // Letters a and one accent whose key is exactly as long as the head.
+  constexpr size_t kHead = 40;
+  // Letters a and one accent whose key is exactly 40 bytes long.
   std::u16string start;
   std::string key;
   do {
@@ -357,42 +358,128 @@ PlainResult PlainSort(const std::vector<Variant>& keys, int32_t method) {
   return {buffer[src], std::nullopt};
 }
 
-// Random keys with many ties; now and then a key that cannot be compared.
-std::vector<Variant> RandomKeys(std::mt19937& rng, int32_t method, bool withFailures) {
-  const std::vector<std::u16string> texts = {u"a", u"A",  u"b", u"B",      u"ab", u"aB",
-                                             u"",  u"10", u"9", u"\u00e4", u"Z",  u"1"};
-  std::uniform_int_distribution<int> count(0, 40), kind(0, 9), pick(0, 11), number(-3, 12);
-  std::vector<Variant> keys(static_cast<size_t>(count(rng)));
-  for (Variant& key : keys) {
-    switch (kind(rng)) {
-      case 0:
-        key = Variant();
-        break;
-      case 1:
-        key = Variant::Bool(pick(rng) % 2 == 0);
-        break;
-      case 2:
-        key = Variant::Double(number(rng) / 2.0);
-        break;
-      case 3:
-        key = method == 0 ? Variant::Date(number(rng)) : Variant::Int16(number(rng));
-        break;
-      case 4:
-      case 5:
-        key = Variant::Int32(number(rng));
-        break;
-      default:
-        key = Variant(texts[static_cast<size_t>(pick(rng))]);
-        break;
-    }
+using Rng = std::mt19937;
+
+template <class T>
+const T& PickFrom(Rng& rng, const std::vector<T>& values) {
+  return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(rng)];
+}
+
+// A key from a small pool of numbers of every kind and texts, with many ties.
+Variant PooledKey(Rng& rng) {
+  static const std::vector<std::u16string> texts = {u"a", u"A",  u"b", u"B",      u"ab", u"aB",
+                                                    u"",  u"10", u"9", u"\u00e4", u"Z",  u"1"};
+  std::uniform_int_distribution<int> kind(0, 9), number(-3, 12);
+  switch (kind(rng)) {
+    case 0:
+      return Variant();
+    case 1:
+      return Variant::Bool(number(rng) % 2 == 0);
+    case 2:
+      return Variant::Double(number(rng) / 2.0);
+    case 3:
+      return Variant::Date(number(rng));
+    case 4:
+      return Variant::Int16(static_cast<int16_t>(number(rng)));
+    case 5:
+      return Variant::Int32(number(rng));
+    default:
+      return Variant(PickFrom(rng, texts));
   }
-  if (withFailures && !keys.empty()) {
-    std::uniform_int_distribution<size_t> at(0, keys.size() - 1);
-    for (int k = pick(rng) % 3; k >= 0; --k) {
-      keys[at(rng)] = pick(rng) % 2 == 0 ? Variant::Null() : AnObject();
-    }
+}
+
+// A number: integers and doubles of equal value, both zeros, fractions, extremes, and Empty.
+Variant NumberKey(Rng& rng) {
+  std::uniform_int_distribution<int> kind(0, 9), value(-4, 4);
+  const int v = value(rng);
+  switch (kind(rng)) {
+    case 0:
+      return Variant();
+    case 1:
+      return Variant::Double(v < 0 ? -0.0 : 0.0);
+    case 2:
+      return Variant::Int16(static_cast<int16_t>(v));
+    case 3:
+      return Variant::Currency(v * 10000);
+    case 4:
+      return Variant::Double(v + 0.25);
+    case 5:
+      return Variant::Double(v * 1e300 * 1e10);  // infinities and 0
+    case 6:
+      return Variant::Bool(v < 0);
+    case 7:
+      return Variant::Int32(v * 1'000'003 + std::uniform_int_distribution<int>(0, 1 << 30)(rng));
+    default:
+      return Variant::Double(v);
   }
-  return keys;
+}
+
+// A number now and then NaN, which Variant order cannot rank.
+Variant NumberOrNaNKey(Rng& rng) {
+  return rng() % 16 == 0 ? Variant::Double(std::nan("")) : NumberKey(rng);
+}
+
+// A text of pieces: long common beginnings, letters in both cases, accents precomposed and
+// combining, U+0000, a surrogate pair, so that texts are often equal or a prefix of another.
+std::u16string TextOf(Rng& rng) {
+  static const std::vector<std::u16string> beginnings = {u"",
+                                                         u"",
+                                                         u"Plant.Area1.",
+                                                         u"Plant.Area1.Unit7.Tank12.",
+                                                         u"plant.AREA1.",
+                                                         u"Plant.Area1.Unit7."};
+  static const std::vector<std::u16string> pieces = {
+      u"a",          u"A",      u"b",       u"B",      u".",  u"0",
+      u"1",          u"\u00e4", u"a\u0308", u"\u00df", u"ss", std::u16string(1, u'\0'),
+      u"\U0001F600", u"\uFFFF", u"Level"};
+  std::u16string text = PickFrom(rng, beginnings);
+  for (int k = std::uniform_int_distribution<int>(0, 9)(rng); k > 0; --k) {
+    text += PickFrom(rng, pieces);
+  }
+  return text;
+}
+
+Variant TextKey(Rng& rng) { return Variant(TextOf(rng)); }
+
+// Texts, numbers, Empty and "": on many such lists Variant order ranks nothing, and the order is
+// the merge's own.
+Variant MixedKey(Rng& rng) {
+  switch (rng() % 4) {
+    case 0:
+      return NumberKey(rng);
+    case 1:
+      return Variant(u"");
+    default:
+      return TextKey(rng);
+  }
+}
+
+// Empty, "" and texts with numbers all below 0: Empty ranks as "".
+Variant EmptyAsTextKey(Rng& rng) {
+  switch (rng() % 5) {
+    case 0:
+      return Variant();
+    case 1:
+      return Variant(u"");
+    case 2:
+      return Variant::Double(-1.0 - static_cast<double>(rng() % 3));
+    default:
+      return TextKey(rng);
+  }
+}
+
+// Some rows, mostly few, now and then enough for the radix sort's passes and many groups.
+size_t RandomRowCount(Rng& rng) {
+  switch (rng() % 20) {
+    case 0:
+      return std::uniform_int_distribution<size_t>(600, 3000)(rng);
+    case 1:
+    case 2:
+    case 3:
+      return std::uniform_int_distribution<size_t>(40, 600)(rng);
+    default:
+      return std::uniform_int_distribution<size_t>(0, 40)(rng);
+  }
 }
 
 // Sorts data and expects what the plain merge gave: the same rows, or the same failure shown.
@@ -411,14 +498,35 @@ void ExpectAsPlain(const Variant& data, int16_t column, int32_t method,
   }
 }
 
+// Random lists and tables of each kind of keys in each order, against the plain merge; a
+// quarter of them with keys that cannot be compared.
 TEST(SortAgainstPlainMerge, RandomListsAndTables) {
-  std::mt19937 rng(20240611);
-  for (int trial = 0; trial < 1500; ++trial) {
-    const int32_t method = trial % 3 == 0 ? 0 : (trial % 3 == 1 ? 1 : 2);
-    const std::vector<Variant> keys = RandomKeys(rng, method, trial % 4 == 3);
+  struct Kind {
+    const char* name;
+    Variant (*key)(Rng&);
+    std::vector<int32_t> methods;
+  };
+  const std::vector<Kind> kinds = {
+      {"pooled", PooledKey, {0, 1, 2}},      {"numbers", NumberKey, {0, 1}},
+      {"numbers, NaN", NumberOrNaNKey, {0}}, {"texts", TextKey, {0, 1}},
+      {"mixed", MixedKey, {0, 1}},           {"Empty as text", EmptyAsTextKey, {0}},
+  };
+  Rng rng(20240611);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const Kind& kind = kinds[static_cast<size_t>(trial) % kinds.size()];
+    const int32_t method = PickFrom(rng, kind.methods);
+    std::vector<Variant> keys(RandomRowCount(rng));
+    for (Variant& key : keys) key = kind.key(rng);
+    if (trial % 4 == 3 && !keys.empty()) {
+      std::uniform_int_distribution<size_t> at(0, keys.size() - 1);
+      for (int k = static_cast<int>(rng() % 3); k >= 0; --k) {
+        keys[at(rng)] = rng() % 2 == 0 ? Variant::Null() : AnObject();
+      }
+    }
     const PlainResult expected = PlainSort(keys, method);
     const bool asTable = trial % 2 == 0;
-    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << keys.size() << " rows");
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << kind.name << ", method "
+                                      << method << ", " << keys.size() << " rows");
     ExpectAsPlain(asTable ? TableWithKeys(keys, 3, 2) : ListOf(keys), asTable ? 2 : -1, method,
                   expected);
   }
