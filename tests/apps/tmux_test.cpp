@@ -303,7 +303,8 @@ TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
   auto [col, row] = tmux.find("[ ] R8  FIC101.SP");
   tmux.clickSgr(col + 1, row);
   ASSERT_TRUE(tmux.waitFor("[x] R8  FIC101.SP")) << tmux.screen;
-  EXPECT_NE(tmux.screen.find("\n1 selected  1 to add"), std::string::npos) << tmux.screen;
+  // The counts line may follow the ticked row by a frame.
+  EXPECT_TRUE(tmux.waitFor("\n1 selected  1 to add")) << tmux.screen;
   tmux.keys("C-c");
   ASSERT_TRUE(tmux.waitFor("[exit 130]")) << tmux.screen;
 }
