@@ -17,9 +17,13 @@ std::u16string Name(const char16_t* prefix, int64_t number) {
   return prefix + std::u16string(digits.begin(), digits.end());
 }
 
+// How the items are spread over the folders: in turn (each folder's children lie far apart in
+// memory), or folder by folder, as a Browse adds them.
+enum class Spread { InTurn, FolderByFolder };
+
 // A root with n / 300 folders (at least 10) and n items spread over them; texts in scrambled
 // order so that sorted parents really sort.
-Node Build(TreeView& tree, int64_t n, bool sorted) {
+Node Build(TreeView& tree, int64_t n, bool sorted, Spread spread = Spread::InTurn) {
   tree.setSorted(sorted);
   Node root = tree.add(Node(), Relationship::Last, u"Server", u"imgOrdnerZu_0");
   root.setSorted(sorted);
@@ -31,8 +35,9 @@ Node Build(TreeView& tree, int64_t n, bool sorted) {
     folders.back().setSorted(sorted);
   }
   for (int64_t i = 0; i < n; ++i) {
-    tree.add(folders[i % folderCount], Relationship::Child, Name(u"Item", i * 104729 % n),
-             u"imgI4_0", u"imgI4_0");
+    const int64_t folder = spread == Spread::InTurn ? i % folderCount : i * folderCount / n;
+    tree.add(folders[folder], Relationship::Child, Name(u"Item", i * 104729 % n), u"imgI4_0",
+             u"imgI4_0");
   }
   return root;
 }
@@ -62,12 +67,13 @@ void BM_TreeReadEveryIndex(benchmark::State& state) {
 }
 
 // Like a pruning pass: collect the nodes to remove in a walk, then remove each by its Index as
-// read at that moment; first all items, then the folders they left empty.
+// read at that moment; first all items, then the folders they left empty. The tree is built as a
+// Browse builds it, each folder's items one after another.
 void BM_TreePrune(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TreeView tree(&widgets::ImageList::Standard());
-    Node root = Build(tree, state.range(0), false);
+    Node root = Build(tree, state.range(0), false, Spread::FolderByFolder);
     state.ResumeTiming();
     std::vector<Node> collected;
     for (Node f = root.child(); !f.isNothing(); f = f.next()) {
