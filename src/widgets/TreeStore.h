@@ -14,7 +14,6 @@
 // of them are set when they are next read (see mayWaitForLinks).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,14 +109,9 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   uint32_t selected = kNone;
   std::u16string separator = u"\\";
   int32_t lineStyle = 0;
-  // The picture keys looked up lately and their image list indices (see ImageIndex): a tree
-  // shows a few pictures, whose keys then need no hashing.
-  struct RecentImage {
-    std::u16string key;
-    int32_t index = -1;  // -1: no key yet
-  };
-  std::array<RecentImage, 16> recentImages;
-  size_t nextRecentImage = 0;  // the entry that the next new key replaces
+  // The picture key looked up last and its image list index (see ImageIndex).
+  std::u16string lastImageKey;
+  int32_t lastImageIndex = -1;
 
  private:
   friend struct SiblingOrder;

@@ -23,17 +23,14 @@ using platform::ComError;
 [[noreturn]] void RaiseNotFound() { throw ComError(platform::err::kElementNotFound); }
 
 // The image list index of a key; "" is unset (-1); an unknown key fails. A list only grows, so
-// a key keeps its index, and the few pictures of a tree are looked up once each.
+// the key asked last keeps its index, and a run of nodes with the same picture looks it up once.
 int32_t ImageIndex(TreeStore& store, const std::u16string& key) {
   if (key.empty()) return -1;
-  for (const TreeStore::RecentImage& recent : store.recentImages)
-    if (recent.index >= 0 && platform::SameText(recent.key, key)) return recent.index;
+  if (platform::SameText(key, store.lastImageKey)) return store.lastImageIndex;
   int32_t index = store.images() == nullptr ? -1 : store.images()->indexOf(key);
   if (index < 0) RaiseNotFound();
-  TreeStore::RecentImage& replaced =
-      store.recentImages[store.nextRecentImage++ % store.recentImages.size()];
-  replaced.key = key;
-  replaced.index = index;
+  store.lastImageKey = key;
+  store.lastImageIndex = index;
   return index;
 }
 
