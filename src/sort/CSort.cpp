@@ -111,9 +111,7 @@ bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
 
 template <class Order>
 void CSort::RankRows(Order& order, size_t rows, std::vector<int32_t>& sorted) {
-  // Left unwritten: the order writes every item before it reads it.
-  const auto items = std::make_unique_for_overwrite<sortkeys::Ranked[]>(rows);
-  order.Sort({items.get(), rows});
+  const sortkeys::Buffer<sortkeys::Ranked> items = order.Sort();
   sorted.reserve(rows);
   for (size_t i = 0; i < rows; ++i) sorted.push_back(items[i].row);
 }
@@ -123,7 +121,7 @@ void CSort::MergeRows(int32_t n, std::vector<int32_t>& sorted) {
   vIndex[0].resize(rows);
   std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
   vIndex[1].resize(rows);
-  variantOrder_.keys.AddSecond(rows);
+  variantOrder_.PrepareMerge();
   const int64_t blockWidths = std::min<int64_t>(kBlockRows, int64_t{n} + 1);
   int iSource = 0;
   for (int64_t first = 0; first <= n; first += kBlockRows) {

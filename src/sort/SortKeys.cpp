@@ -29,7 +29,8 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 }  // namespace
 
 void VariantOrder::Reset(size_t rows) {
-  keys.Reset(rows);
+  keys.Reset(0);
+  ranked_ = MakeBuffer<Ranked>(rows);
   rows_ = empties_ = numbers_ = texts_ = 0;
   emptyText_ = nonNegative_ = nan_ = false;
   common_ = 0;
@@ -37,26 +38,33 @@ void VariantOrder::Reset(size_t rows) {
 }
 
 void VariantOrder::Read(const Variant& v) {
-  Key& key = keys.buffer[0][static_cast<size_t>(rows_++)];
-  if (v.isEmpty()) {
-    key = Key{.kind = Kind::Empty, .text = nullptr, .number = 0};
+  Ranked& ranked = ranked_[static_cast<size_t>(rows_)];
+  if (v.isText()) {
+    const std::u16string& text = v.asText();
+    ranked = Ranked{.window = {},
+                    .key = text.data(),
+                    .length = static_cast<uint32_t>(text.size()),
+                    .row = rows_};
+    ReadWindows<char16_t>(ranked, 0);
+    emptyText_ = emptyText_ || text.empty();
+    common_ =
+        texts_++ == 0 ? text.size() : CommonLength(firstText_, std::u16string_view(text), common_);
+    if (texts_ == 1) firstText_ = text;
+  } else if (v.isEmpty()) {
+    ranked = Ranked{.window = {NumberImage(0)}, .key = nullptr, .length = 1, .row = rows_};
     ++empties_;
   } else if (v.isNumeric()) {
-    key = Key{.kind = Kind::Number, .text = nullptr, .number = v.asNumber()};
+    const double number = v.asNumber();
+    ranked = Ranked{.window = {NumberImage(number)}, .key = nullptr, .length = 0, .row = rows_};
     ++numbers_;
-    nonNegative_ = nonNegative_ || key.number >= 0;
-    nan_ = nan_ || std::isnan(key.number);
-  } else if (v.isText()) {
-    const std::u16string& text = v.asText();
-    key = Key{.kind = Kind::Text, .text = text.data(), .length = text.size()};
-    emptyText_ = emptyText_ || text.empty();
-    common_ = texts_++ == 0 ? text.size() : CommonLength(firstText_, TextOf(key), common_);
-    if (texts_ == 1) firstText_ = TextOf(key);
+    nonNegative_ = nonNegative_ || number >= 0;
+    nan_ = nan_ || std::isnan(number);
+  } else if (v.isNull()) {
+    platform::Raise(platform::err::kInvalidUseOfNull);
   } else {
-    --rows_;
-    if (v.isNull()) platform::Raise(platform::err::kInvalidUseOfNull);
     platform::Raise(platform::err::kTypeMismatch);
   }
+  ++rows_;
 }
 
 bool VariantOrder::Consistent() const {
@@ -64,36 +72,60 @@ bool VariantOrder::Consistent() const {
   return !(empties_ > 0 && emptyText_ && nonNegative_);
 }
 
-void VariantOrder::Sort(std::span<Ranked> items) {
-  const bool emptyIsText = emptyText_;
-  const auto numbers = static_cast<size_t>(numbers_ + (emptyIsText ? 0 : empties_));
-  size_t nextNumber = 0, nextText = numbers;
-  for (int32_t row = 0; row < rows_; ++row) {
-    const Key& k = keys.buffer[0][static_cast<size_t>(row)];
-    if (k.kind == Kind::Text || (k.kind == Kind::Empty && emptyIsText)) {
-      const std::u16string_view text = TextOf(k);
-      items[nextText++] = Ranked{.window = {},
-                                 .key = text.data(),
-                                 .length = static_cast<uint32_t>(text.size()),
-                                 .row = row};
+void VariantOrder::PrepareMerge() {
+  const auto rows = static_cast<size_t>(rows_);
+  keys.Reset(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    const Ranked& r = ranked_[i];
+    if (r.key != nullptr) {
+      keys.buffer[0][i] =
+          Key{.kind = Kind::Text, .text = static_cast<const char16_t*>(r.key), .length = r.length};
     } else {
-      items[nextNumber++] =
-          Ranked{.window = {NumberImage(k.number), 0}, .key = nullptr, .length = 0, .row = row};
+      keys.buffer[0][i] = Key{.kind = r.length == 1 ? Kind::Empty : Kind::Number,
+                              .text = nullptr,
+                              .number = NumberOf(r.window[0])};
     }
   }
-  // The items hold all that the sort reads: the texts' units are the data's own.
-  keys.Reset(0);
-  {
-    const auto temp = std::make_unique_for_overwrite<Ranked[]>(numbers);
-    SortByWindow(items.first(numbers), {temp.get(), numbers});
+  ranked_.reset();
+  keys.AddSecond(rows);
+}
+
+Buffer<Ranked> VariantOrder::Sort() {
+  const auto rows = static_cast<size_t>(rows_);
+  // Numbers first, then texts, each in row order; Empty with the texts when it ranks as "".
+  const bool emptyIsText = emptyText_;
+  const auto numbers = static_cast<size_t>(numbers_ + (emptyIsText ? 0 : empties_));
+  Buffer<Ranked> items = std::move(ranked_);
+  if (emptyIsText && empties_ > 0) {
+    for (size_t i = 0; i < rows; ++i) {
+      Ranked& r = items[i];
+      if (r.key == nullptr && r.length == 1) {
+        r = Ranked{.window = {}, .key = u"", .length = 0, .row = r.row};
+      }
+    }
   }
-  SortByKey<char16_t>(items.subspan(numbers), common_);  // "" among the texts makes common_ 0
+  if (numbers > 0 && numbers < rows) {
+    Buffer<Ranked> parted = MakeBuffer<Ranked>(rows);
+    size_t nextNumber = 0, nextText = numbers;
+    for (size_t i = 0; i < rows; ++i) {
+      parted[items[i].key == nullptr ? nextNumber++ : nextText++] = items[i];
+    }
+    items = std::move(parted);
+  }
+  {
+    const Buffer<Ranked> temp = MakeBuffer<Ranked>(numbers);
+    SortByWindow({items.get(), numbers}, {temp.get(), numbers});
+  }
+  // The windows were read from the first units on: of use unless all texts begin alike there.
+  const bool windowsRead = common_ < Ranked::kWords * sizeof(uint64_t) / sizeof(char16_t);
+  SortByKey<char16_t>({items.get() + numbers, rows - numbers}, windowsRead ? 0 : common_,
+                      windowsRead);
+  return items;
 }
 
 void TextOrder::Reset(size_t rows) {
-  keys_.clear();
-  keys_.shrink_to_fit();
-  keys_.reserve(rows);
+  keys_ = MakeBuffer<std::string_view>(rows);
+  rows_ = 0;
   blocks_.clear();
   next_ = nullptr;
   blockFree_ = 0;
@@ -108,14 +140,14 @@ void TextOrder::Read(const Variant& v) {
     platform::TextSortKey(platform::ToText(v), sortKey_);
   }
   const std::string_view key = Store(sortKey_);
-  common_ = keys_.empty() ? key.size() : CommonLength(keys_.front(), key, common_);
-  keys_.push_back(key);
+  common_ = rows_ == 0 ? key.size() : CommonLength(keys_[0], key, common_);
+  keys_[rows_++] = key;
 }
 
 std::string_view TextOrder::Store(std::string_view key) {
   if (key.size() > blockFree_) {
     blockFree_ = std::max(kBlockBytes, key.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockFree_));
+    blocks_.push_back(MakeBuffer<char>(blockFree_));
     next_ = blocks_.back().get();
   }
   char* at = next_;
@@ -124,18 +156,20 @@ std::string_view TextOrder::Store(std::string_view key) {
   return {at, key.size()};
 }
 
-void TextOrder::Sort(std::span<Ranked> items) {
+Buffer<Ranked> TextOrder::Sort() {
   // Equal keys in descending row order: the radix sort keeps the order they come in.
-  const auto rows = static_cast<int32_t>(keys_.size());
-  for (int32_t i = 0; i < rows; ++i) {
-    const std::string_view key = keys_[static_cast<size_t>(rows - 1 - i)];
-    items[static_cast<size_t>(i)] = Ranked{.window = {},
-                                           .key = key.data(),
-                                           .length = static_cast<uint32_t>(key.size()),
-                                           .row = rows - 1 - i};
+  const size_t rows = rows_;
+  auto items = MakeBuffer<Ranked>(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    const size_t row = rows - 1 - i;
+    items[i] = Ranked{.window = {},
+                      .key = keys_[row].data(),
+                      .length = static_cast<uint32_t>(keys_[row].size()),
+                      .row = static_cast<int32_t>(row)};
   }
-  keys_ = {};  // the items say where each key lies in the blocks
-  SortByKey<char>(items, common_);
+  keys_.reset();  // the items say where each key lies in the blocks
+  SortByKey<char>({items.get(), rows}, common_, false);
+  return items;
 }
 
 }  // namespace sortkeys

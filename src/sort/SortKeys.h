@@ -11,14 +11,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/Variant.h"
+#include "sort/Buffer.h"
 #include "sort/RadixSort.h"
 
 namespace sortkeys {
@@ -26,17 +24,15 @@ namespace sortkeys {
 // Buffers 0 and 1 of keys, parallel to the merge's buffers of row numbers.
 template <class Key>
 struct KeyBuffers {
-  static_assert(std::is_trivially_default_constructible_v<Key>, "buffers are left unwritten");
+  std::array<Buffer<Key>, 2> buffer;
 
-  std::array<std::unique_ptr<Key[]>, 2> buffer;
-
-  // Buffer 0 gets room for `rows` keys, left unwritten: the reading fills it before it is read.
+  // Buffer 0 gets room for `rows` keys, left unwritten: they are filled before they are read.
   void Reset(size_t rows) {
-    buffer[0] = std::make_unique_for_overwrite<Key[]>(rows);
+    buffer[0] = MakeBuffer<Key>(rows);
     buffer[1].reset();
   }
   // Buffer 1 gets room for `rows` keys, left unwritten: the merge's first pass fills it.
-  void AddSecond(size_t rows) { buffer[1] = std::make_unique_for_overwrite<Key[]>(rows); }
+  void AddSecond(size_t rows) { buffer[1] = MakeBuffer<Key>(rows); }
   // Copies the keys at positions first..last of buffer iSource into the other buffer.
   void CopyRange(int iSource, size_t first, size_t last) {
     const Key* source = buffer[iSource].get();
@@ -48,14 +44,14 @@ struct KeyBuffers {
 // number and as "" against a text. Ties go to the left row, so equal keys keep their order.
 //
 // On most lists that is a total preorder, and then the merge gives the stable sort by it, which
-// Sort gives faster. It is none when the list holds
+// Sort gives in less time. It is none exactly when the list holds
 // - NaN and another key that is no text: NaN <= x and x <= NaN are both false; or
 // - Empty, the text "" and a number x >= 0: Empty <= x < "" (a number before any text), yet
 //   Empty and "" tie.
-// Otherwise the keys rank as numbers by value, then texts: Empty ranks as 0 when no text is ""
-// (it ties with 0 and comes before every other text, as 0 does), and as "" when one is (then
-// every number is below 0, so below Empty too); a lone NaN among texts is just the number. On
-// those other lists the binary merge tree decides the order, so they are merged.
+// Otherwise the keys rank as numbers by value, then texts by code units: Empty ranks as 0 when
+// no text is "" (it ties with 0 and comes before every text, as 0 does), and as "" when one is
+// (then every number is below 0, so below Empty too); a lone NaN among texts ranks as any number.
+// On the other lists the binary merge tree decides the order, so they are merged.
 class VariantOrder {
  public:
   enum class Kind : uint8_t { Empty, Number, Text };
@@ -69,8 +65,8 @@ class VariantOrder {
   };
 
   void Reset(size_t rows);
-  // Reads the key of the next row, in row order. Throws ComError: 94 for Null, 13 for an object,
-  // an array or an error value.
+  // Reads the key of the next row, in row order, as Sort ranks it. Throws ComError: 94 for Null,
+  // 13 for an object, an array or an error value.
   void Read(const platform::Variant& v);
   // Whether the merge takes a (left) before b (right): a <= b.
   static bool TakeLeft(const Key& a, const Key& b) {
@@ -81,8 +77,10 @@ class VariantOrder {
   }
   // Whether the keys read are in a total preorder, so that Sort gives the merge's order.
   bool Consistent() const;
-  // Puts the rows read into items in the merge's order, when Consistent; the keys are gone then.
-  void Sort(std::span<Ranked> items);
+  // Puts the keys read into buffer 0 of keys and makes room for buffer 1, for the merge.
+  void PrepareMerge();
+  // The rows read in the merge's order, when Consistent; what was read is gone then.
+  Buffer<Ranked> Sort();
 
   KeyBuffers<Key> keys;
 
@@ -91,6 +89,10 @@ class VariantOrder {
     return k.kind == Kind::Text ? std::u16string_view(k.text, k.length) : std::u16string_view();
   }
 
+  // Each row read as Sort ranks it, its windows read from a text's first units while the
+  // text is at hand: a second look at a big list's scattered texts costs more than the reading.
+  // A number's or Empty's window is NumberImage.
+  Buffer<Ranked> ranked_;
   int32_t rows_ = 0;  // read so far
   int32_t empties_ = 0, numbers_ = 0, texts_ = 0;
   bool emptyText_ = false, nonNegative_ = false, nan_ = false;
@@ -108,15 +110,16 @@ class TextOrder {
   // Reads the key of the next row, in row order. Throws ComError: 94 for Null, or what the
   // conversion to text raises.
   void Read(const platform::Variant& v);
-  // Puts the rows read into items in the merge's order.
-  void Sort(std::span<Ranked> items);
+  // The rows read in the merge's order.
+  Buffer<Ranked> Sort();
 
  private:
   // Stores a key in the blocks, after the one before it where it fits.
   std::string_view Store(std::string_view key);
 
-  std::vector<std::string_view> keys_;  // the sort key of each row read, in blocks_
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  Buffer<std::string_view> keys_;  // the sort key of each row read, in blocks_
+  size_t rows_ = 0;                // read so far
+  std::vector<Buffer<char>> blocks_;
   char* next_ = nullptr;  // where the next key goes in the last block
   size_t blockFree_ = 0;  // bytes left there
   size_t common_ = 0;     // how many bytes all keys read share
