@@ -14,35 +14,54 @@ using Counts = std::array<uint32_t, 256>;
 
 unsigned Digit(const Ranked& r, int word, int d) { return (r.window[word] >> (8 * d)) & 0xFF; }
 
+// The highest of digits 0..digits-1 of window[word] in which the items differ, with the counts
+// of its values; -1 when they agree in all. Mostly the highest digit is the one: its counts take
+// one pass, and the others, when it is not, one more.
+int VaryingDigit(std::span<const Ranked> items, int word, int digits, Counts& count) {
+  auto shared = [&](const Counts& c, int d) { return c[Digit(items[0], word, d)] == items.size(); };
+  const int top = digits - 1;
+  count.fill(0);
+  for (const Ranked& r : items) ++count[Digit(r, word, top)];
+  if (!shared(count, top)) return top;
+  std::array<Counts, kDigits> counts;
+  for (int d = 0; d < top; ++d) counts[d].fill(0);
+  for (const Ranked& r : items) {
+    for (int d = 0; d < top; ++d) ++counts[d][Digit(r, word, d)];
+  }
+  for (int d = top - 1; d >= 0; --d) {
+    if (!shared(counts[d], d)) {
+      count = counts[d];
+      return d;
+    }
+  }
+  return -1;
+}
+
 // Sorts items by digits 0..digits-1 of window[word], keeping the order of equal ones; the digits
-// above are already equal. An MSD radix sort: the items are split by their highest digit that
-// varies, each piece by the next, down to pieces of few items. The depth of the splitting is
-// bounded by the digits.
-void SortDigits(std::span<Ranked> items, std::span<Ranked> temp, int word, int digits) {
-  if (items.size() <= detail::kFewItems) {
-    detail::InsertionSort(items, [word](const Ranked& a, const Ranked& b) {
+// above are already equal. The result goes to items, or to temp when intoTemp. An MSD radix
+// sort: the items are split by their highest digit that varies into the other buffer, each piece
+// by the next back again, down to pieces of few items; the depth of that is bounded by the
+// digits.
+void SortDigits(std::span<Ranked> items, std::span<Ranked> temp, int word, int digits,
+                bool intoTemp) {
+  const std::span<Ranked> result = intoTemp ? temp : items;
+  Counts count;
+  const int d = items.size() <= detail::kFewItems ? -1 : VaryingDigit(items, word, digits, count);
+  if (d < 0) {
+    if (intoTemp) std::copy(items.begin(), items.end(), temp.begin());
+    detail::InsertionSort(result, [word](const Ranked& a, const Ranked& b) {
       return a.window[word] < b.window[word];
     });
     return;
   }
-  // The counts of every digit in one pass, which the scattering then reads in the cache.
-  std::array<Counts, kDigits> counts;
-  for (int d = 0; d < digits; ++d) counts[d].fill(0);
-  for (const Ranked& r : items) {
-    for (int d = 0; d < digits; ++d) ++counts[d][Digit(r, word, d)];
-  }
-  int d = digits - 1;
-  while (d >= 0 && counts[d][Digit(items[0], word, d)] == items.size()) --d;  // all share it
-  if (d < 0) return;
-  Counts& count = counts[d];
   uint32_t start = 0;
   for (uint32_t& c : count) start += std::exchange(c, start);
   for (const Ranked& r : items) temp[count[Digit(r, word, d)]++] = r;
-  std::copy(temp.begin(), temp.end(), items.begin());
   for (size_t begin = 0, value = 0; value < count.size(); ++value) {
     const size_t end = count[value];
-    if (end - begin > 1) {
-      SortDigits(items.subspan(begin, end - begin), temp.subspan(begin, end - begin), word, d);
+    if (end > begin) {
+      SortDigits(temp.subspan(begin, end - begin), items.subspan(begin, end - begin), word, d,
+                 !intoTemp);
     }
     begin = end;
   }
@@ -51,7 +70,7 @@ void SortDigits(std::span<Ranked> items, std::span<Ranked> temp, int word, int d
 }  // namespace
 
 void SortByWindow(std::span<Ranked> items, std::span<Ranked> temp, int word) {
-  if (!items.empty()) SortDigits(items, temp, word, kDigits);
+  if (!items.empty()) SortDigits(items, temp, word, kDigits, false);
 }
 
 uint64_t NumberImage(double value) {

@@ -17,10 +17,10 @@
 
 namespace sortkeys {
 
-// A row, where its key lies and 192 bits of the key, three windows of 64: the unit that the
-// radix passes move, so that reading a key's further units takes no other lookup.
+// A row, where its key lies and 128 bits of the key, two windows of 64: the unit that the radix
+// passes move, so that reading a key's further units takes no other lookup.
 struct Ranked {
-  static constexpr int kWords = 3;
+  static constexpr int kWords = 2;
   std::array<uint64_t, kWords> window;
   const void* key;  // the key's units; null when the windows are all of the key
   // In units (a text's length fits 32 bits, as a BSTR's does); with no key, 1 tells Empty.
@@ -85,7 +85,7 @@ void ReadWindows(Ranked& r, size_t depth) {
 // another first; equal keys keep the order of items. All keys share their first `depth` units;
 // windowsRead tells that the items' windows hold the units from there on.
 //
-// The windows of a group are read from the keys 192 bits at a time, and the group is sorted by
+// The windows of a group are read from the keys 128 bits at a time, and the group is sorted by
 // its first window by SortByWindow, each part of equal first windows by the second, and so on;
 // each part of equal last windows is read afresh further on. The parts wait in a work list, so
 // that no recursion grows with the keys' length. A group of few items, or a part where some key
