@@ -18,6 +18,7 @@ unsigned Digit(const Ranked& r, int word, int d) { return (r.window[word] >> (8 
 // of its values; -1 when they agree in all. Mostly the highest digit is the one: its counts take
 // one pass, and the others, when it is not, one more.
 int VaryingDigit(std::span<const Ranked> items, int word, int digits, Counts& count) {
+  if (digits == 0) return -1;
   auto shared = [&](const Counts& c, int d) { return c[Digit(items[0], word, d)] == items.size(); };
   const int top = digits - 1;
   count.fill(0);
