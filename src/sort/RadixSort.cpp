@@ -47,12 +47,16 @@ void SortDigits(std::span<Ranked> items, std::span<Ranked> temp, int word, int d
                 bool intoTemp) {
   const std::span<Ranked> result = intoTemp ? temp : items;
   Counts count;
-  const int d = items.size() <= detail::kFewItems ? -1 : VaryingDigit(items, word, digits, count);
+  const bool few = items.size() <= detail::kFewItems;
+  const int d = few ? -1 : VaryingDigit(items, word, digits, count);
   if (d < 0) {
     if (intoTemp) std::copy(items.begin(), items.end(), temp.begin());
-    detail::InsertionSort(result, [word](const Ranked& a, const Ranked& b) {
-      return a.window[word] < b.window[word];
-    });
+    // Many items that agree in all digits are in order already.
+    if (few) {
+      detail::InsertionSort(result, [word](const Ranked& a, const Ranked& b) {
+        return a.window[word] < b.window[word];
+      });
+    }
     return;
   }
   uint32_t start = 0;
