@@ -83,7 +83,8 @@ void ReadWindows(Ranked& r, size_t depth) {
 
 // Sorts items by their keys, strings of Unit (unsigned), unit by unit, a key that is a prefix of
 // another first; equal keys keep the order of items. All keys share their first `depth` units;
-// windowsRead tells that the items' windows hold the units from there on.
+// when windowsRead, window[word] of each item holds the units from there on, and the windows
+// after it those that follow.
 //
 // The windows of a group are read from the keys 128 bits at a time, and the group is sorted by
 // its first window by SortByWindow, each part of equal first windows by the second, and so on;
@@ -91,7 +92,7 @@ void ReadWindows(Ranked& r, size_t depth) {
 // that no recursion grows with the keys' length. A group of few items, or a part where some key
 // ends inside the window (its padding may equal real zero units), is sorted by comparing.
 template <class Unit>
-void SortByKey(std::span<Ranked> items, size_t depth, bool windowsRead) {
+void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead) {
   using Key = std::basic_string_view<Unit>;
   constexpr size_t kUnits = sizeof(uint64_t) / sizeof(Unit);
   constexpr int kLast = Ranked::kWords - 1;
@@ -105,7 +106,7 @@ void SortByKey(std::span<Ranked> items, size_t depth, bool windowsRead) {
   auto keyOf = [](const Ranked& r) { return Key(static_cast<const Unit*>(r.key), r.length); };
   // Left unwritten: each group's radix passes write the part of it that they read.
   const auto temp = MakeBuffer<Ranked>(items.size());
-  std::vector<Group> work{{0, items.size(), depth, 0, windowsRead}};
+  std::vector<Group> work{{0, items.size(), depth, windowsRead ? word : 0, windowsRead}};
   while (!work.empty()) {
     const Group g = work.back();
     work.pop_back();

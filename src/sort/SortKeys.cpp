@@ -117,9 +117,15 @@ Buffer<Ranked> VariantOrder::Sort() {
     SortByWindow({items.get(), numbers}, {temp.get(), numbers});
   }
   // The windows were read from the first units on: of use unless all texts begin alike there.
-  const bool windowsRead = common_ < Ranked::kWords * sizeof(uint64_t) / sizeof(char16_t);
-  SortByKey<char16_t>({items.get() + numbers, rows - numbers}, windowsRead ? 0 : common_,
-                      windowsRead);
+  // The windows were read from the first units on; those that all texts share tell nothing.
+  constexpr size_t kUnits = sizeof(uint64_t) / sizeof(char16_t);
+  const std::span<Ranked> texts(items.get() + numbers, rows - numbers);
+  const size_t shared = common_ / kUnits;
+  if (shared < Ranked::kWords) {
+    SortByKey<char16_t>(texts, shared * kUnits, static_cast<int>(shared), true);
+  } else {
+    SortByKey<char16_t>(texts, common_, 0, false);
+  }
   return items;
 }
 
@@ -168,7 +174,7 @@ Buffer<Ranked> TextOrder::Sort() {
                       .row = static_cast<int32_t>(row)};
   }
   keys_.reset();  // the items say where each key lies in the blocks
-  SortByKey<char>({items.get(), rows}, common_, false);
+  SortByKey<char>({items.get(), rows}, common_, 0, false);
   return items;
 }
 

@@ -419,27 +419,30 @@ Variant NumberOrNaNKey(Rng& rng) {
   return rng() % 16 == 0 ? Variant::Double(std::nan("")) : NumberKey(rng);
 }
 
-// A text of pieces: long common beginnings, letters in both cases, accents precomposed and
-// combining, U+0000, a surrogate pair, so that texts are often equal or a prefix of another.
-std::u16string TextOf(Rng& rng) {
-  static const std::vector<std::u16string> beginnings = {u"",
-                                                         u"",
-                                                         u"Plant.Area1.",
-                                                         u"Plant.Area1.Unit7.Tank12.",
-                                                         u"plant.AREA1.",
-                                                         u"Plant.Area1.Unit7."};
+// Up to nine pieces: letters in both cases, accents precomposed and combining, U+0000, a
+// surrogate pair, so that texts are often equal or a prefix of another.
+std::u16string PiecesOf(Rng& rng) {
   static const std::vector<std::u16string> pieces = {
       u"a",          u"A",      u"b",       u"B",      u".",  u"0",
       u"1",          u"\u00e4", u"a\u0308", u"\u00df", u"ss", std::u16string(1, u'\0'),
       u"\U0001F600", u"\uFFFF", u"Level"};
-  std::u16string text = PickFrom(rng, beginnings);
+  std::u16string text;
   for (int k = std::uniform_int_distribution<int>(0, 9)(rng); k > 0; --k) {
     text += PickFrom(rng, pieces);
   }
   return text;
 }
 
-Variant TextKey(Rng& rng) { return Variant(TextOf(rng)); }
+// Pieces after one of a few long beginnings.
+Variant TextKey(Rng& rng) {
+  static const std::vector<std::u16string> beginnings = {u"",
+                                                         u"",
+                                                         u"Plant.Area1.",
+                                                         u"Plant.Area1.Unit7.Tank12.",
+                                                         u"plant.AREA1.",
+                                                         u"Plant.Area1.Unit7."};
+  return Variant(PickFrom(rng, beginnings) + PiecesOf(rng));
+}
 
 // Texts, numbers, Empty and "": on many such lists Variant order ranks nothing, and the order is
 // the merge's own.
@@ -505,18 +508,27 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
     const char* name;
     Variant (*key)(Rng&);
     std::vector<int32_t> methods;
+    bool sharedBeginning = false;  // the texts of a list begin with the same 0 to 9 units
   };
   const std::vector<Kind> kinds = {
-      {"pooled", PooledKey, {0, 1, 2}},      {"numbers", NumberKey, {0, 1}},
-      {"numbers, NaN", NumberOrNaNKey, {0}}, {"texts", TextKey, {0, 1}},
-      {"mixed", MixedKey, {0, 1}},           {"Empty as text", EmptyAsTextKey, {0}},
+      {"pooled", PooledKey, {0, 1, 2}},
+      {"numbers", NumberKey, {0, 1}},
+      {"numbers, NaN", NumberOrNaNKey, {0}},
+      {"texts", TextKey, {0, 1}},
+      {"mixed", MixedKey, {0, 1}},
+      {"Empty as text", EmptyAsTextKey, {0}},
+      {"texts, shared beginning", TextKey, {0, 1}, true},
   };
   Rng rng(20240611);
   for (int trial = 0; trial < 3000; ++trial) {
     const Kind& kind = kinds[static_cast<size_t>(trial) % kinds.size()];
     const int32_t method = PickFrom(rng, kind.methods);
     std::vector<Variant> keys(RandomRowCount(rng));
-    for (Variant& key : keys) key = kind.key(rng);
+    const std::u16string beginning = std::u16string(u"Area.Unit").substr(0, rng() % 10);
+    for (Variant& key : keys) {
+      key = kind.key(rng);
+      if (kind.sharedBeginning) key = Variant(beginning + key.asText());
+    }
     if (trial % 4 == 3 && !keys.empty()) {
       std::uniform_int_distribution<size_t> at(0, keys.size() - 1);
       for (int k = static_cast<int>(rng() % 3); k >= 0; --k) {
