@@ -11,6 +11,9 @@ namespace sortkeys {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+// From this size on the C library maps every buffer afresh and unmaps it when freed, so each
+// sort faults its pages in again; a smaller buffer comes from memory that earlier ones freed.
+constexpr size_t kFreshlyMapped = size_t{32} << 20;
 
 }  // namespace
 
@@ -18,7 +21,7 @@ void BufferFree::operator()(void* p) const { std::free(p); }
 
 void* AllocateBuffer(size_t bytes) {
   void* p = nullptr;
-  if (bytes >= kHugePage) {
+  if (bytes >= kFreshlyMapped) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     p = std::aligned_alloc(kHugePage, rounded);
     // Only advice: without huge pages the buffer works the same.

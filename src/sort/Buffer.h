@@ -1,4 +1,4 @@
-// Buffers of many plain items for the sort, left unwritten, on huge pages where they are large.
+// Buffers of many plain items for the sort, left unwritten, on huge pages when they are large.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,8 @@ struct BufferFree {
 template <class T>
 using Buffer = std::unique_ptr<T[], BufferFree>;
 
-// The storage of `bytes` bytes; on pages of 2 MiB where it spans such pages, so that walking it
-// at random takes few translations and filling it few page faults. Throws std::bad_alloc.
+// The storage of `bytes` bytes; a large one on pages of 2 MiB, so that walking it at random
+// takes few translations and filling it few page faults. Throws std::bad_alloc.
 void* AllocateBuffer(size_t bytes);
 
 // Room for count items, left unwritten: every use writes an item before it reads it.
