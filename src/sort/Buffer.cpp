@@ -11,9 +11,10 @@ namespace sortkeys {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
-// From this size on the C library maps every buffer afresh and unmaps it when freed, so each
-// sort faults its pages in again; a smaller buffer comes from memory that earlier ones freed.
-constexpr size_t kFreshlyMapped = size_t{32} << 20;
+// From this size on a buffer goes on huge pages: the radix passes write its items at random,
+// and over so many 4 KiB pages most of those writes would miss the TLB. A smaller buffer comes
+// from memory that earlier buffers freed, without new page faults.
+constexpr size_t kHugeFrom = size_t{16} << 20;
 
 }  // namespace
 
@@ -21,7 +22,7 @@ void BufferFree::operator()(void* p) const { std::free(p); }
 
 void* AllocateBuffer(size_t bytes) {
   void* p = nullptr;
-  if (bytes >= kFreshlyMapped) {
+  if (bytes >= kHugeFrom) {
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     p = std::aligned_alloc(kHugePage, rounded);
     // Only advice: without huge pages the buffer works the same.

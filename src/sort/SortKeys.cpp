@@ -116,7 +116,6 @@ Buffer<Ranked> VariantOrder::Sort() {
     const Buffer<Ranked> temp = MakeBuffer<Ranked>(numbers);
     SortByWindow({items.get(), numbers}, {temp.get(), numbers});
   }
-  // The windows were read from the first units on: of use unless all texts begin alike there.
   // The windows were read from the first units on; those that all texts share tell nothing.
   constexpr size_t kUnits = sizeof(uint64_t) / sizeof(char16_t);
   const std::span<Ranked> texts(items.get() + numbers, rows - numbers);
