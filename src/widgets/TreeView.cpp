@@ -218,8 +218,7 @@ Node TreeView::add(const Node& relative, Relationship relationship, std::u16stri
     platform::Raise(platform::err::kInvalidCall);
   }
   int32_t imageIndex = ImageIndex(s, image);
-  // One key passed for both pictures is looked up once.
-  int32_t selectedIndex = &selectedImage == &image ? imageIndex : ImageIndex(s, selectedImage);
+  int32_t selectedIndex = ImageIndex(s, selectedImage);
   uint32_t parent = kSentinel, before = kNone;
   if (relative.isNothing()) {
     if (relationship == Relationship::First) before = s.first(kSentinel);
