@@ -12,9 +12,10 @@ namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
 // From this size on a buffer goes on huge pages: the radix passes write its items at random,
-// and over so many 4 KiB pages most of those writes would miss the TLB. A smaller buffer comes
-// from memory that earlier buffers freed, without new page faults.
-constexpr size_t kHugeFrom = size_t{16} << 20;
+// and 8 MiB of 4 KiB pages is about what a core's second-level TLB covers, so over more most of
+// those writes would miss it. A smaller buffer comes from memory that earlier buffers freed,
+// without new page faults.
+constexpr size_t kHugeFrom = size_t{8} << 20;
 
 }  // namespace
 

@@ -78,13 +78,13 @@ bool CSort::SortRows(const Variant& Data, int32_t n, std::vector<int32_t>& sorte
   if (lSortMethod != 0) {
     textOrder_.Reset(rows);
     if (!ReadKeys(textOrder_, Data, n)) return false;
-    RankRows(textOrder_, rows, sorted);
+    sorted = textOrder_.Sort();
     return true;
   }
   variantOrder_.Reset(rows);
   if (!ReadKeys(variantOrder_, Data, n)) return false;
   if (variantOrder_.Consistent()) {
-    RankRows(variantOrder_, rows, sorted);
+    sorted = variantOrder_.Sort();
   } else {
     MergeRows(n, sorted);
   }
@@ -107,13 +107,6 @@ bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
     ShowFailure(e);
     return false;
   }
-}
-
-template <class Order>
-void CSort::RankRows(Order& order, size_t rows, std::vector<int32_t>& sorted) {
-  const sortkeys::Buffer<sortkeys::Ranked> items = order.Sort();
-  sorted.reserve(rows);
-  for (size_t i = 0; i < rows; ++i) sorted.push_back(items[i].row);
 }
 
 void CSort::MergeRows(int32_t n, std::vector<int32_t>& sorted) {

@@ -36,9 +36,6 @@ class CSort {
   // showing the failure.
   template <class Order>
   bool ReadKeys(Order& order, const platform::Variant& Data, int32_t n);
-  // Puts the rows whose keys order has read into sorted, by order's radix sort.
-  template <class Order>
-  static void RankRows(Order& order, size_t rows, std::vector<int32_t>& sorted);
   // Puts rows 0..n into sorted by merging them in Variant order, by the keys already read.
   void MergeRows(int32_t n, std::vector<int32_t>& sorted);
   // The passes of widths wFirst, 2 wFirst, ... below wEnd over positions first..last, starting

@@ -28,8 +28,19 @@ struct Ranked {
   int32_t row;
 };
 
+// A row and the 64-bit image of its key, where that is the whole key: half a Ranked, so that the
+// passes over a list of numbers move half the bytes.
+struct Imaged {
+  uint64_t image;
+  int32_t row;
+  uint32_t tag;  // the caller's: what kind of key the image stands for
+};
+
 // Sorts items by window[word]; equal windows keep their order. temp has room for as many items.
 void SortByWindow(std::span<Ranked> items, std::span<Ranked> temp, int word = 0);
+// Sorts items, which come in row order, by image; equal images keep their order. temp has room
+// for as many items.
+void SortByImage(std::span<Imaged> items, std::span<Imaged> temp);
 
 // An image of a number whose unsigned order is the order of the values, -0 and +0 the same, and
 // the number of an image (-0 as +0). A NaN's image has no place in that order, but its number
@@ -39,7 +50,7 @@ double NumberOf(uint64_t image);
 
 namespace detail {
 
-// Groups of at most this many items are sorted by binary insertion.
+// Groups of at most this many items are sorted by comparing.
 constexpr size_t kFewItems = 32;
 
 // Units depth.. of key as a big-endian window, zeros after the key's end: windows compare as
@@ -63,8 +74,8 @@ uint64_t WindowAt(std::basic_string_view<Unit> key, size_t depth) {
 }
 
 // Sorts the few items of a group, equal keys kept in order: binary insertion.
-template <class Less>
-void InsertionSort(std::span<Ranked> items, const Less& less) {
+template <class Item, class Less>
+void InsertionSort(std::span<Item> items, const Less& less) {
   for (auto it = items.begin(); it != items.end(); ++it) {
     std::rotate(std::upper_bound(items.begin(), it, *it, less), it, it + 1);
   }

@@ -3,6 +3,7 @@
 #include "sort/SortKeys.h"
 
 #include <cmath>
+#include <span>
 
 #include "platform/ComError.h"
 #include "platform/Convert.h"
@@ -23,6 +24,12 @@ size_t CommonLength(std::basic_string_view<Unit> first, std::basic_string_view<U
                              first.begin());
 }
 
+// The rows of items, in their order.
+template <class Item>
+void AppendRows(std::span<const Item> items, std::vector<int32_t>& rows) {
+  for (const Item& item : items) rows.push_back(item.row);
+}
+
 // The room of a block of sort keys; a longer key gets a block of its own size.
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
@@ -30,7 +37,9 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 
 void VariantOrder::Reset(size_t rows) {
   keys.Reset(0);
-  ranked_ = MakeBuffer<Ranked>(rows);
+  // Room for every row in both: what stays unwritten costs no memory.
+  numberRows_ = MakeBuffer<Imaged>(rows);
+  textRows_ = MakeBuffer<Ranked>(rows);
   rows_ = empties_ = numbers_ = texts_ = 0;
   emptyText_ = nonNegative_ = nan_ = false;
   common_ = 0;
@@ -38,9 +47,9 @@ void VariantOrder::Reset(size_t rows) {
 }
 
 void VariantOrder::Read(const Variant& v) {
-  Ranked& ranked = ranked_[static_cast<size_t>(rows_)];
   if (v.isText()) {
     const std::u16string& text = v.asText();
+    Ranked& ranked = textRows_[static_cast<size_t>(texts_)];
     ranked = Ranked{.window = {},
                     .key = text.data(),
                     .length = static_cast<uint32_t>(text.size()),
@@ -51,11 +60,13 @@ void VariantOrder::Read(const Variant& v) {
         texts_++ == 0 ? text.size() : CommonLength(firstText_, std::u16string_view(text), common_);
     if (texts_ == 1) firstText_ = text;
   } else if (v.isEmpty()) {
-    ranked = Ranked{.window = {NumberImage(0)}, .key = nullptr, .length = 1, .row = rows_};
+    numberRows_[static_cast<size_t>(numbers_ + empties_)] =
+        Imaged{.image = NumberImage(0), .row = rows_, .tag = kEmpty};
     ++empties_;
   } else if (v.isNumeric()) {
     const double number = v.asNumber();
-    ranked = Ranked{.window = {NumberImage(number)}, .key = nullptr, .length = 0, .row = rows_};
+    numberRows_[static_cast<size_t>(numbers_ + empties_)] =
+        Imaged{.image = NumberImage(number), .row = rows_, .tag = kNumber};
     ++numbers_;
     nonNegative_ = nonNegative_ || number >= 0;
     nan_ = nan_ || std::isnan(number);
@@ -75,57 +86,67 @@ bool VariantOrder::Consistent() const {
 void VariantOrder::PrepareMerge() {
   const auto rows = static_cast<size_t>(rows_);
   keys.Reset(rows);
+  size_t number = 0, text = 0;
   for (size_t i = 0; i < rows; ++i) {
-    const Ranked& r = ranked_[i];
-    if (r.key != nullptr) {
+    if (text < static_cast<size_t>(texts_) && static_cast<size_t>(textRows_[text].row) == i) {
+      const Ranked& r = textRows_[text++];
       keys.buffer[0][i] =
           Key{.kind = Kind::Text, .text = static_cast<const char16_t*>(r.key), .length = r.length};
     } else {
-      keys.buffer[0][i] = Key{.kind = r.length == 1 ? Kind::Empty : Kind::Number,
+      const Imaged& r = numberRows_[number++];
+      keys.buffer[0][i] = Key{.kind = r.tag == kEmpty ? Kind::Empty : Kind::Number,
                               .text = nullptr,
-                              .number = NumberOf(r.window[0])};
+                              .number = NumberOf(r.image)};
     }
   }
-  ranked_.reset();
+  numberRows_.reset();
+  textRows_.reset();
   keys.AddSecond(rows);
 }
 
-Buffer<Ranked> VariantOrder::Sort() {
-  const auto rows = static_cast<size_t>(rows_);
-  // Numbers first, then texts, each in row order; Empty with the texts when it ranks as "".
-  const bool emptyIsText = emptyText_;
-  const auto numbers = static_cast<size_t>(numbers_ + (emptyIsText ? 0 : empties_));
-  Buffer<Ranked> items = std::move(ranked_);
-  if (emptyIsText && empties_ > 0) {
-    for (size_t i = 0; i < rows; ++i) {
-      Ranked& r = items[i];
-      if (r.key == nullptr && r.length == 1) {
-        r = Ranked{.window = {}, .key = u"", .length = 0, .row = r.row};
-      }
+void VariantOrder::RankEmptiesAsText() {
+  const auto texts = static_cast<size_t>(texts_);
+  Buffer<Ranked> merged = MakeBuffer<Ranked>(texts + static_cast<size_t>(empties_));
+  size_t text = 0, kept = 0, out = 0;
+  for (size_t i = 0; i < static_cast<size_t>(numbers_ + empties_); ++i) {
+    const Imaged& r = numberRows_[i];
+    if (r.tag != kEmpty) {
+      numberRows_[kept++] = r;
+      continue;
     }
+    while (text < texts && textRows_[text].row < r.row) merged[out++] = textRows_[text++];
+    merged[out++] = Ranked{.window = {}, .key = u"", .length = 0, .row = r.row};
   }
-  if (numbers > 0 && numbers < rows) {
-    Buffer<Ranked> parted = MakeBuffer<Ranked>(rows);
-    size_t nextNumber = 0, nextText = numbers;
-    for (size_t i = 0; i < rows; ++i) {
-      parted[items[i].key == nullptr ? nextNumber++ : nextText++] = items[i];
-    }
-    items = std::move(parted);
-  }
+  while (text < texts) merged[out++] = textRows_[text++];
+  textRows_ = std::move(merged);
+  texts_ += empties_;
+  empties_ = 0;
+}
+
+std::vector<int32_t> VariantOrder::Sort() {
+  // Numbers first, then texts; Empty with the texts when it ranks as "".
+  if (emptyText_ && empties_ > 0) RankEmptiesAsText();
+  const std::span<Imaged> numbers(numberRows_.get(), static_cast<size_t>(numbers_ + empties_));
   {
-    const Buffer<Ranked> temp = MakeBuffer<Ranked>(numbers);
-    SortByWindow({items.get(), numbers}, {temp.get(), numbers});
+    const Buffer<Imaged> temp = MakeBuffer<Imaged>(numbers.size());
+    SortByImage(numbers, {temp.get(), numbers.size()});
   }
   // The windows were read from the first units on; those that all texts share tell nothing.
   constexpr size_t kUnits = sizeof(uint64_t) / sizeof(char16_t);
-  const std::span<Ranked> texts(items.get() + numbers, rows - numbers);
+  const std::span<Ranked> texts(textRows_.get(), static_cast<size_t>(texts_));
   const size_t shared = common_ / kUnits;
   if (shared < Ranked::kWords) {
     SortByKey<char16_t>(texts, shared * kUnits, static_cast<int>(shared), true);
   } else {
     SortByKey<char16_t>(texts, common_, 0, false);
   }
-  return items;
+  std::vector<int32_t> rows;
+  rows.reserve(static_cast<size_t>(rows_));
+  AppendRows<Imaged>(numbers, rows);
+  AppendRows<Ranked>(texts, rows);
+  numberRows_.reset();
+  textRows_.reset();
+  return rows;
 }
 
 void TextOrder::Reset(size_t rows) {
@@ -161,7 +182,7 @@ std::string_view TextOrder::Store(std::string_view key) {
   return {at, key.size()};
 }
 
-Buffer<Ranked> TextOrder::Sort() {
+std::vector<int32_t> TextOrder::Sort() {
   // Equal keys in descending row order: the radix sort keeps the order they come in.
   const size_t rows = rows_;
   auto items = MakeBuffer<Ranked>(rows);
@@ -174,7 +195,10 @@ Buffer<Ranked> TextOrder::Sort() {
   }
   keys_.reset();  // the items say where each key lies in the blocks
   SortByKey<char>({items.get(), rows}, common_, 0, false);
-  return items;
+  std::vector<int32_t> sorted;
+  sorted.reserve(rows);
+  AppendRows<Ranked>({items.get(), rows}, sorted);
+  return sorted;
 }
 
 }  // namespace sortkeys

@@ -80,7 +80,7 @@ class VariantOrder {
   // Puts the keys read into buffer 0 of keys and makes room for buffer 1, for the merge.
   void PrepareMerge();
   // The rows read in the merge's order, when Consistent; what was read is gone then.
-  Buffer<Ranked> Sort();
+  std::vector<int32_t> Sort();
 
   KeyBuffers<Key> keys;
 
@@ -89,10 +89,15 @@ class VariantOrder {
     return k.kind == Kind::Text ? std::u16string_view(k.text, k.length) : std::u16string_view();
   }
 
-  // Each row read as Sort ranks it, its windows read from a text's first units while the
-  // text is at hand: a second look at a big list's scattered texts costs more than the reading.
-  // A number's or Empty's window is NumberImage.
-  Buffer<Ranked> ranked_;
+  enum Tag : uint32_t { kNumber, kEmpty };
+  // Moves the rows of Empty among the texts, in row order, as "".
+  void RankEmptiesAsText();
+
+  // The rows read, in row order: numbers and Empty by their NumberImage, tagged; texts with the
+  // windows of their first units, read while the text is at hand, as a second look at a big
+  // list's scattered texts costs more than the reading.
+  Buffer<Imaged> numberRows_;
+  Buffer<Ranked> textRows_;
   int32_t rows_ = 0;  // read so far
   int32_t empties_ = 0, numbers_ = 0, texts_ = 0;
   bool emptyText_ = false, nonNegative_ = false, nan_ = false;
@@ -111,7 +116,7 @@ class TextOrder {
   // conversion to text raises.
   void Read(const platform::Variant& v);
   // The rows read in the merge's order.
-  Buffer<Ranked> Sort();
+  std::vector<int32_t> Sort();
 
  private:
   // Stores a key in the blocks, after the one before it where it fits.
