@@ -46,7 +46,8 @@ struct ImageKeys {
 // How many bits the digit that splits `items` items has, where `varying` bits of their keys
 // vary.
 int DigitBits(size_t items, int varying) {
-  const int wanted = std::max(kMinDigitBits, static_cast<int>(std::bit_width(items / kItemsPerValue)));
+  const int wanted =
+      std::max(kMinDigitBits, static_cast<int>(std::bit_width(items / kItemsPerValue)));
   return std::min({varying, kMaxDigitBits, wanted});
 }
 

@@ -150,12 +150,14 @@ std::vector<int32_t> VariantOrder::Sort() {
 }
 
 void TextOrder::Reset(size_t rows) {
-  keys_ = MakeBuffer<std::string_view>(rows);
+  items_ = MakeBuffer<Ranked>(rows);
+  room_ = rows;
   rows_ = 0;
   blocks_.clear();
   next_ = nullptr;
   blockFree_ = 0;
   common_ = 0;
+  first_ = {};
 }
 
 void TextOrder::Read(const Variant& v) {
@@ -166,8 +168,14 @@ void TextOrder::Read(const Variant& v) {
     platform::TextSortKey(platform::ToText(v), sortKey_);
   }
   const std::string_view key = Store(sortKey_);
-  common_ = rows_ == 0 ? key.size() : CommonLength(keys_[0], key, common_);
-  keys_[rows_++] = key;
+  common_ = rows_ == 0 ? key.size() : CommonLength(first_, key, common_);
+  if (rows_ == 0) first_ = key;
+  // Equal keys come out in descending row order: the radix sort keeps the order they come in.
+  items_[room_ - 1 - rows_] = Ranked{.window = {},
+                                     .key = key.data(),
+                                     .length = static_cast<uint32_t>(key.size()),
+                                     .row = static_cast<int32_t>(rows_)};
+  ++rows_;
 }
 
 std::string_view TextOrder::Store(std::string_view key) {
@@ -183,21 +191,12 @@ std::string_view TextOrder::Store(std::string_view key) {
 }
 
 std::vector<int32_t> TextOrder::Sort() {
-  // Equal keys in descending row order: the radix sort keeps the order they come in.
-  const size_t rows = rows_;
-  auto items = MakeBuffer<Ranked>(rows);
-  for (size_t i = 0; i < rows; ++i) {
-    const size_t row = rows - 1 - i;
-    items[i] = Ranked{.window = {},
-                      .key = keys_[row].data(),
-                      .length = static_cast<uint32_t>(keys_[row].size()),
-                      .row = static_cast<int32_t>(row)};
-  }
-  keys_.reset();  // the items say where each key lies in the blocks
-  SortByKey<char>({items.get(), rows}, common_, 0, false);
+  const std::span<Ranked> items(items_.get() + (room_ - rows_), rows_);
+  SortByKey<char>(items, common_, 0, false);
   std::vector<int32_t> sorted;
-  sorted.reserve(rows);
-  AppendRows<Ranked>({items.get(), rows}, sorted);
+  sorted.reserve(rows_);
+  AppendRows<Ranked>(items, sorted);
+  items_.reset();
   return sorted;
 }
 

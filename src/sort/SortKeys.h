@@ -122,13 +122,16 @@ class TextOrder {
   // Stores a key in the blocks, after the one before it where it fits.
   std::string_view Store(std::string_view key);
 
-  Buffer<std::string_view> keys_;  // the sort key of each row read, in blocks_
-  size_t rows_ = 0;                // read so far
+  // Each row read, its key in blocks_, from the end of the room backwards: descending row order.
+  Buffer<Ranked> items_;
+  size_t room_ = 0;  // how many rows items_ has room for
+  size_t rows_ = 0;  // read so far
   std::vector<Buffer<char>> blocks_;
-  char* next_ = nullptr;  // where the next key goes in the last block
-  size_t blockFree_ = 0;  // bytes left there
-  size_t common_ = 0;     // how many bytes all keys read share
-  std::string sortKey_;   // the sort key of the row being read, kept to reuse its storage
+  char* next_ = nullptr;    // where the next key goes in the last block
+  size_t blockFree_ = 0;    // bytes left there
+  size_t common_ = 0;       // how many bytes all keys read share
+  std::string_view first_;  // the key of row 0
+  std::string sortKey_;     // the sort key of the row being read, kept to reuse its storage
 };
 
 }  // namespace sortkeys
