@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <utility>
+#include <vector>
 
 namespace sortkeys {
 
@@ -15,9 +16,8 @@ constexpr uint64_t kSign = uint64_t{1} << 63;
 // A digit has at most this many bits: its counts, 8 KiB, stay in the first-level cache beside
 // the items being read, and the items being written go to at most 2048 places at once.
 constexpr int kMaxDigitBits = 11;
-// A digit has this many bits or fewer where it splits fewer items, so that a piece holds about
-// this many items and the counts cost little beside them: a small group is not spread over
-// 2048 counts.
+// A piece of n items is split by a digit of about log2(n / kItemsPerValue) bits, and at least
+// kMinDigitBits: its parts then hold a few items each, and its counts cost little beside them.
 constexpr int kMinDigitBits = 4;
 constexpr size_t kItemsPerValue = 4;
 
@@ -43,71 +43,79 @@ struct ImageKeys {
   }
 };
 
-// How many bits the digit that splits `items` items has, where `varying` bits of their keys
-// vary.
+// How many bits the digit that splits `items` items has at most, where bits 0..varying-1 of
+// their keys may vary.
 int DigitBits(size_t items, int varying) {
   const int wanted =
       std::max(kMinDigitBits, static_cast<int>(std::bit_width(items / kItemsPerValue)));
   return std::min({varying, kMaxDigitBits, wanted});
 }
 
-// Sorts items by bits 0..bits-1 of their keys, keeping the order of equal ones; the bits above
-// are already equal. The result goes to items, or to temp when intoTemp. An MSD radix sort: the
-// items are split into the other buffer by a digit that begins at the highest bit in which they
-// differ, each piece by the next digit back again, down to pieces of few items. A digit takes at
-// least kMinDigitBits bits or the last that vary, so the depth stays within 17 levels of 8 KiB.
+// Sorts items by their keys, keeping the order of equal ones; temp has room for as many. An MSD
+// radix sort: a piece of items is split into the other buffer by a digit that begins at the
+// highest bit in which their keys differ, each part of it by the next digit back again, down to
+// parts of few items. The parts wait in a work list, so no recursion grows with the keys.
 template <class Item, class Keys>
-void SortBits(std::span<Item> items, std::span<Item> temp, const Keys& keys, int bits,
-              bool intoTemp) {
-  if (items.size() <= detail::kFewItems) {
-    if (intoTemp) std::copy(items.begin(), items.end(), temp.begin());
-    keys.sortFew(intoTemp ? temp : items);
-    return;
-  }
-  // The keys lie between the least and the greatest, so the highest bit in which those two
-  // differ is the highest in which any do.
-  const uint64_t mask = bits == kKeyBits ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-  uint64_t least = mask, greatest = 0;
-  for (const Item& r : items) {
-    const uint64_t k = keys.key(r) & mask;
-    least = std::min(least, k);
-    greatest = std::max(greatest, k);
-  }
-  if (least == greatest) {  // all equal: in order already
-    if (intoTemp) std::copy(items.begin(), items.end(), temp.begin());
-    return;
-  }
-  const int varying = static_cast<int>(std::bit_width(least ^ greatest));
-  const int digitBits = DigitBits(items.size(), varying);
-  const int shift = varying - digitBits;
-  const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
-  auto digit = [&](const Item& r) { return (keys.key(r) >> shift) & digitMask; };
-
+void SortBits(std::span<Item> items, std::span<Item> temp, const Keys& keys) {
+  struct Piece {
+    size_t begin, size;
+    int bits;     // the keys of the piece agree in all bits above 0..bits-1
+    bool inTemp;  // the piece lies in temp; its result goes to items all the same
+  };
+  std::vector<Piece> work{{0, items.size(), kKeyBits, false}};
   std::array<uint32_t, size_t{1} << kMaxDigitBits> count;
-  const auto values = static_cast<size_t>(digitMask) + 1;
-  std::fill_n(count.begin(), values, 0);
-  for (const Item& r : items) ++count[digit(r)];
-  uint32_t start = 0;
-  for (size_t v = 0; v < values; ++v) start += std::exchange(count[v], start);
-  for (const Item& r : items) temp[count[digit(r)]++] = r;
-  for (size_t begin = 0, value = 0; value < values; ++value) {
-    const size_t end = count[value];
-    if (end > begin) {
-      SortBits(temp.subspan(begin, end - begin), items.subspan(begin, end - begin), keys, shift,
-               !intoTemp);
+  while (!work.empty()) {
+    const Piece p = work.back();
+    work.pop_back();
+    const std::span<Item> from = (p.inTemp ? temp : items).subspan(p.begin, p.size);
+    const std::span<Item> to = (p.inTemp ? items : temp).subspan(p.begin, p.size);
+    const std::span<Item> result = items.subspan(p.begin, p.size);
+    if (p.size <= detail::kFewItems) {
+      if (p.inTemp) std::copy(from.begin(), from.end(), to.begin());
+      keys.sortFew(result);
+      continue;
     }
-    begin = end;
+    // The bits in which some key differs from the first: the digit begins at the highest, and
+    // ends above those at its low end in which none does, as in the zero high bytes of ASCII
+    // text in UTF-16.
+    const uint64_t mask = p.bits == kKeyBits ? ~uint64_t{0} : (uint64_t{1} << p.bits) - 1;
+    const uint64_t first = keys.key(from[0]);
+    uint64_t varying = 0;
+    for (const Item& r : from) varying |= keys.key(r) ^ first;
+    varying &= mask;
+    if (varying == 0) {  // all equal: in order already
+      if (p.inTemp) std::copy(from.begin(), from.end(), to.begin());
+      continue;
+    }
+    const int top = static_cast<int>(std::bit_width(varying));
+    int shift = top - DigitBits(p.size, top);
+    shift += std::countr_zero(varying >> shift);
+    const uint64_t digitMask = (uint64_t{1} << (top - shift)) - 1;
+    auto digit = [&](const Item& r) { return (keys.key(r) >> shift) & digitMask; };
+
+    const auto values = static_cast<size_t>(digitMask) + 1;
+    std::fill_n(count.begin(), values, 0);
+    for (const Item& r : from) ++count[digit(r)];
+    uint32_t start = 0;
+    for (size_t v = 0; v < values; ++v) start += std::exchange(count[v], start);
+    for (const Item& r : from) to[count[digit(r)]++] = r;
+    // The parts go on the list last first, so the first, still in the cache, comes next.
+    for (size_t value = values; value-- > 0;) {
+      const size_t begin = value == 0 ? 0 : count[value - 1];
+      const size_t end = count[value];
+      if (end > begin) work.push_back({p.begin + begin, end - begin, shift, !p.inTemp});
+    }
   }
 }
 
 }  // namespace
 
 void SortByWindow(std::span<Ranked> items, std::span<Ranked> temp, int word) {
-  SortBits(items, temp, WindowKeys{word}, kKeyBits, false);
+  SortBits(items, temp, WindowKeys{word});
 }
 
 void SortByImage(std::span<Imaged> items, std::span<Imaged> temp) {
-  SortBits(items, temp, ImageKeys{}, kKeyBits, false);
+  SortBits(items, temp, ImageKeys{});
 }
 
 uint64_t NumberImage(double value) {
