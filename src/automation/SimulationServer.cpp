@@ -82,30 +82,28 @@ class SimulationServer : public OPCServer {
                          const platform::SafeArray& propertyIDs, Variant& values,
                          Variant& errors) override {
     bool countFits = count >= 0 && static_cast<size_t>(count) <= propertyIDs.size();
-    // Kept between calls: one list for the whole read instead of one per item.
-    std::vector<int32_t>& ids = ids_;
-    ids.clear();
+    ids_.clear();
     if (log_) {
       for (int32_t i = 0; countFits && i < count; ++i) {
         const Variant& id = propertyIDs.elements()[static_cast<size_t>(i)];
-        ids.push_back(id.isInteger() ? static_cast<int32_t>(id.asInteger()) : INT32_MIN);
+        ids_.push_back(id.isInteger() ? static_cast<int32_t>(id.asInteger()) : INT32_MIN);
       }
-      record("GetItemProperties(" + platform::ToUtf8(itemID) + "," + IDList(ids) + ")");
+      record("GetItemProperties(" + platform::ToUtf8(itemID) + "," + IDList(ids_) + ")");
     }
     requireConnection(Operation::GetItemProperties);
     if (!countFits)
       throw ComError::FromHResult(platform::hr::kInvalidArg,
                                   u"Count does not fit the property IDs");
-    ids.resize(static_cast<size_t>(count));
+    ids_.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-      ids[static_cast<size_t>(i)] =
+      ids_[static_cast<size_t>(i)] =
           platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]);
     std::optional<Namespace::Handle> leaf = items_->find(itemID);
     if (!leaf)
       throw ComError::FromHResult(hr::kUnknownItemID, u"Unknown item ID \"" + itemID + u"\"");
     Item item = ns_->attributes(*leaf);
     RaiseIfFaulty(item.faults, Operation::GetItemProperties);
-    values = propertyValues(item, ids, errors);
+    values = propertyValues(item, ids_, errors);
   }
 
   void disconnect() override {
@@ -148,7 +146,9 @@ class SimulationServer : public OPCServer {
   std::shared_ptr<SimulationLog> log_;
   std::shared_ptr<const Namespace> ns_;
   std::shared_ptr<ItemLookup> items_;  // of ns_
-  std::vector<int32_t> ids_;           // the property IDs of the call
+  // The property IDs of the call, kept between calls: one list for the whole read, not one per
+  // item.
+  std::vector<int32_t> ids_;
   bool connected_ = false;
   size_t run_ = 0;           // the current run of the state sequence
   uint64_t readsInRun_ = 0;  // reads already given from it

@@ -1,4 +1,5 @@
 // This file implements the tree's initialisation, the image keys and the type and access texts.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -37,13 +38,20 @@ constexpr std::array<TextPair, 27> kTypeNames = {{
     {u"24", u""},        {u"25", u"VT_HRESULT"}, {u"8192", u"VT_ARRAY"},
 }};
 
-// Exact text lookup: "03" is not "3".
+// The position of key in table, by exact text ("03" is not "3"); N when it is absent.
+template <size_t N>
+size_t IndexOf(const std::array<TextPair, N>& table, std::u16string_view key) {
+  return static_cast<size_t>(std::find_if(table.begin(), table.end(),
+                                          [key](const TextPair& p) { return p.first == key; }) -
+                             table.begin());
+}
+
 template <size_t N>
 std::optional<std::u16string_view> Lookup(const std::array<TextPair, N>& table,
                                           std::u16string_view key) {
-  for (const auto& [text, result] : table)
-    if (text == key) return result;
-  return std::nullopt;
+  const size_t i = IndexOf(table, key);
+  if (i == N) return std::nullopt;
+  return table[i].second;
 }
 
 }  // namespace
@@ -81,9 +89,7 @@ const std::u16string& OPCItemBrowser::GetImageKey(const std::u16string& sDataTyp
     keys.back() = u"imgVariable_0";
     return keys;
   }();
-  for (size_t i = 0; i < kImageStems.size(); ++i)
-    if (kImageStems[i].first == sDataType) return kKeys[i];
-  return kKeys.back();
+  return kKeys[IndexOf(kImageStems, sDataType)];  // the last for a type without its own
 }
 
 std::u16string OPCItemBrowser::GetDataTypeText(const std::u16string& sDataType) {

@@ -52,8 +52,8 @@ class Node {
   bool operator==(const Node& other) const;
 
   std::u16string text() const;
-  void setText(
-      std::u16string_view text);  // moves the node to its text position under a sorted parent
+  // Moves the node to its text position under a sorted parent.
+  void setText(std::u16string_view text);
 
   // Relatives; none where there is no such node. A top-level node has no parent.
   Node parent() const;
