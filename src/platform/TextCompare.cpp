@@ -3,10 +3,13 @@
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -116,6 +119,106 @@ UCollator* ThreadCollator() {
 
 int32_t Length(std::u16string_view s) { return static_cast<int32_t>(s.size()); }
 
+void FillSortKey(const UCollator* c, std::u16string_view text, std::string& key) {
+  // Room for twice the last key first: keys of similar texts then need one pass of the collator.
+  constexpr size_t kFirstRoom = 64;
+  key.resize(std::max(2 * key.size(), kFirstRoom));
+  auto fill = [&] {
+    return ucol_getSortKey(c, text.data(), Length(text), reinterpret_cast<uint8_t*>(key.data()),
+                           static_cast<int32_t>(key.size()));
+  };
+  int32_t n = fill();
+  if (n > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(n));
+    n = fill();
+  }
+  key.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);  // without the terminating zero byte
+}
+
+// ---- rank keys ----
+
+constexpr size_t kAscii = 128;
+// The rank of each ASCII character whose texts may be keyed by ranks; 0 for the others.
+using Ranks = std::array<uint8_t, kAscii>;
+
+struct SetCloser {
+  void operator()(USet* s) const { uset_close(s); }
+};
+
+// Marks the ASCII characters that the collator weighs together with others: those of its
+// contractions and prefix rules made of ASCII characters alone, and those it expands into more
+// than one weight. On a failure, marks all.
+void MarkJoinedCharacters(const UCollator* c, std::bitset<kAscii>& marked) {
+  const std::unique_ptr<USet, SetCloser> contractions(uset_openEmpty());
+  const std::unique_ptr<USet, SetCloser> expansions(uset_openEmpty());
+  UErrorCode status = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(c, contractions.get(), expansions.get(), true, &status);
+  for (const USet* set : {contractions.get(), expansions.get()}) {
+    for (int32_t i = 0; U_SUCCESS(status) && i < uset_getItemCount(set); ++i) {
+      UChar32 start = 0, end = 0;
+      std::array<UChar, 256> units{};
+      const int32_t length = uset_getItem(set, i, &start, &end, units.data(),
+                                          static_cast<int32_t>(units.size()), &status);
+      if (length == 0) {
+        for (UChar32 cp = start; cp <= end && cp < static_cast<UChar32>(kAscii); ++cp) {
+          marked.set(static_cast<size_t>(cp));
+        }
+      } else if (const std::u16string_view s(units.data(), static_cast<size_t>(length));
+                 U_SUCCESS(status) && IsAscii(s)) {
+        for (char16_t u : s) marked.set(u);
+      }
+    }
+  }
+  if (U_FAILURE(status)) marked.set();
+}
+
+// The ranks of the ASCII characters under the collator. A text of characters that each carry
+// one primary weight of their own, and that tie at the collator's strength exactly where their
+// primary weights tie, compares as the sequence of those weights: each character gets the rank
+// of its weight. A character that has no primary weight, that the collator weighs together with
+// others, or whose primary weight another character shares without tying with it, gets none.
+Ranks RankCharacters(const UCollator* c) {
+  std::bitset<kAscii> excluded;
+  MarkJoinedCharacters(c, excluded);
+  UErrorCode status = U_ZERO_ERROR;
+  if (ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status)) {
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) excluded.set(digit);
+  }
+  struct Weighed {
+    char16_t ch;
+    std::string key;  // the collator's key of the character alone
+    std::string_view primary() const { return std::string_view(key).substr(0, key.find('\x01')); }
+  };
+  std::vector<Weighed> weighed;
+  for (char16_t ch = 0; ch < kAscii; ++ch) {
+    if (excluded[ch]) continue;
+    Weighed w{ch, {}};
+    FillSortKey(c, std::u16string_view(&ch, 1), w.key);
+    if (!w.primary().empty()) weighed.push_back(std::move(w));
+  }
+  std::sort(weighed.begin(), weighed.end(),
+            [](const Weighed& a, const Weighed& b) { return a.key < b.key; });
+  Ranks ranks{};
+  uint8_t rank = 0;
+  for (size_t i = 0; i < weighed.size(); ++i) {
+    if (i == 0 || weighed[i].key != weighed[i - 1].key) ++rank;
+    ranks[weighed[i].ch] = rank;
+  }
+  for (size_t i = 1; i < weighed.size(); ++i) {
+    const Weighed &low = weighed[i - 1], &high = weighed[i];
+    if (low.key == high.key || low.primary() != high.primary()) continue;
+    for (const Weighed& w : weighed) {
+      if (w.key == low.key || w.key == high.key) ranks[w.ch] = 0;
+    }
+  }
+  return ranks;
+}
+
+const Ranks& ThreadRanks() {
+  thread_local const Ranks ranks = RankCharacters(ThreadCollator());
+  return ranks;
+}
+
 }  // namespace
 
 std::u16string TextFold(std::u16string_view text) { return Fold(text); }
@@ -175,20 +278,25 @@ int TextCompare(std::u16string_view a, std::u16string_view b) {
 }
 
 void TextSortKey(std::u16string_view text, std::string& key) {
-  UCollator* c = ThreadCollator();
-  // Room for twice the last key first: keys of similar texts then need one pass of the collator.
-  constexpr size_t kFirstRoom = 64;
-  key.resize(std::max(2 * key.size(), kFirstRoom));
-  auto fill = [&] {
-    return ucol_getSortKey(c, text.data(), Length(text), reinterpret_cast<uint8_t*>(key.data()),
-                           static_cast<int32_t>(key.size()));
-  };
-  int32_t n = fill();
-  if (n > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<size_t>(n));
-    n = fill();
+  FillSortKey(ThreadCollator(), text, key);
+}
+
+bool TextRankKey(std::u16string_view text, std::string& key) {
+  // No branch per character, and no chain from one to the next: a key costs a few cycles per
+  // character. First, whether all are ASCII, four at a time.
+  constexpr uint64_t kHighBits = 0xFF80FF80FF80FF80u;
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (uint64_t four = 0; i + 4 <= text.size(); i += 4) {
+    std::memcpy(&four, text.data() + i, sizeof four);
+    bits |= four;
   }
-  key.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);  // without the terminating zero byte
+  for (; i < text.size(); ++i) bits |= text[i];
+  if ((bits & kHighBits) != 0) return false;
+  const Ranks& ranks = ThreadRanks();
+  key.resize(text.size());
+  for (i = 0; i < text.size(); ++i) key[i] = static_cast<char>(ranks[text[i]]);
+  return std::memchr(key.data(), 0, key.size()) == nullptr;  // each has a rank
 }
 
 }  // namespace platform

@@ -24,5 +24,10 @@ int TextCompare(std::u16string_view a, std::u16string_view b);
 // equal texts). The storage of key is reused: a caller that keeps one string for many texts
 // allocates only while the keys grow.
 void TextSortKey(std::u16string_view text, std::string& key);
+// Writes into key a rank key of a text made of ASCII characters that the locale's collation
+// weighs one at a time, one byte per character: rank keys order as TextCompare among
+// themselves, not against the keys of TextSortKey. False, key left unspecified, for any other
+// text. For lists of plain IDs, where the collator's own keys cost most of a sort.
+bool TextRankKey(std::u16string_view text, std::string& key);
 
 }  // namespace platform

@@ -25,7 +25,8 @@ constexpr int64_t kBlockRows = static_cast<int64_t>(std::bit_floor(kCacheBytes /
 // the object that holds them: the texts of a big list lie scattered over the heap.
 constexpr int32_t kReadAhead = 8;
 
-// Reads the key of rows 0..n into order; fetch(row) is the row's key in the data.
+// Reads the key of rows 0..n into order, up to a row that it does not take; fetch(row) is the
+// row's key in the data.
 template <class Order, class Fetch>
 void ReadEach(Order& order, int32_t n, const Fetch& fetch) {
   for (int32_t row = 0; row <= n; ++row) {
@@ -35,9 +36,14 @@ void ReadEach(Order& order, int32_t n, const Fetch& fetch) {
     }
     if (row + kReadAhead <= n) {
       const Variant& next = fetch(row + kReadAhead);
-      if (next.isText()) __builtin_prefetch(next.asText().data());
+      if (next.isText() && !next.asText().empty()) {
+        // Both ends: an ID of some 30 characters often lies across two cache lines.
+        const std::u16string& text = next.asText();
+        __builtin_prefetch(text.data());
+        __builtin_prefetch(&text.back());
+      }
     }
-    order.Read(fetch(row));
+    if (!order.Read(fetch(row))) return;
   }
 }
 
@@ -58,7 +64,7 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   std::vector<int32_t> sorted;
   const bool read = SortRows(Data, n, sorted);
   variantOrder_.Reset(0);
-  textOrder_.Reset(0);
+  textOrder_.Reset(0, false);
   if (!read) return Variant();
 
   std::vector<Variant> result;
@@ -76,8 +82,14 @@ bool CSort::SortRows(const Variant& Data, int32_t n, std::vector<int32_t>& sorte
     return true;
   }
   if (lSortMethod != 0) {
-    textOrder_.Reset(rows);
-    if (!ReadKeys(textOrder_, Data, n)) return false;
+    // Rank keys first; a row without one has the list read again with the collator's keys.
+    textOrder_.Reset(rows, true);
+    bool read = ReadKeys(textOrder_, Data, n);
+    if (read && !textOrder_.Complete()) {
+      textOrder_.Reset(rows, false);
+      read = ReadKeys(textOrder_, Data, n);
+    }
+    if (!read) return false;
     sorted = textOrder_.Sort();
     return true;
   }

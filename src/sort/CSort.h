@@ -32,8 +32,8 @@ class CSort {
  private:
   // Puts rows 0..n in sorted order into sorted; false when a key could not be read.
   bool SortRows(const platform::Variant& Data, int32_t n, std::vector<int32_t>& sorted);
-  // Reads the key of every row into order, in row order; false when a key cannot be read, after
-  // showing the failure.
+  // Reads the key of every row into order, in row order, up to a row that order does not take;
+  // false when a key cannot be read, after showing the failure.
   template <class Order>
   bool ReadKeys(Order& order, const platform::Variant& Data, int32_t n);
   // Puts rows 0..n into sorted by merging them in Variant order, by the keys already read.

@@ -46,7 +46,7 @@ void VariantOrder::Reset(size_t rows) {
   firstText_ = {};
 }
 
-void VariantOrder::Read(const Variant& v) {
+bool VariantOrder::Read(const Variant& v) {
   if (v.isText()) {
     const std::u16string& text = v.asText();
     Ranked& ranked = textRows_[static_cast<size_t>(texts_)];
@@ -76,6 +76,7 @@ void VariantOrder::Read(const Variant& v) {
     platform::Raise(platform::err::kTypeMismatch);
   }
   ++rows_;
+  return true;
 }
 
 bool VariantOrder::Consistent() const {
@@ -149,7 +150,8 @@ std::vector<int32_t> VariantOrder::Sort() {
   return rows;
 }
 
-void TextOrder::Reset(size_t rows) {
+void TextOrder::Reset(size_t rows, bool ranks) {
+  ranks_ = ranks;
   items_ = MakeBuffer<Ranked>(rows);
   room_ = rows;
   rows_ = 0;
@@ -160,13 +162,9 @@ void TextOrder::Reset(size_t rows) {
   first_ = {};
 }
 
-void TextOrder::Read(const Variant& v) {
+bool TextOrder::Read(const Variant& v) {
   // A text is its own text form; reading it in place spares a copy per row.
-  if (v.isText()) {
-    platform::TextSortKey(v.asText(), sortKey_);
-  } else {
-    platform::TextSortKey(platform::ToText(v), sortKey_);
-  }
+  if (!(v.isText() ? MakeKey(v.asText()) : MakeKey(platform::ToText(v)))) return false;
   const std::string_view key = Store(sortKey_);
   common_ = rows_ == 0 ? key.size() : CommonLength(first_, key, common_);
   if (rows_ == 0) first_ = key;
@@ -176,6 +174,13 @@ void TextOrder::Read(const Variant& v) {
                                      .length = static_cast<uint32_t>(key.size()),
                                      .row = static_cast<int32_t>(rows_)};
   ++rows_;
+  return true;
+}
+
+bool TextOrder::MakeKey(std::u16string_view text) {
+  if (ranks_) return platform::TextRankKey(text, sortKey_);
+  platform::TextSortKey(text, sortKey_);
+  return true;
 }
 
 std::string_view TextOrder::Store(std::string_view key) {

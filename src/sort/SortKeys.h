@@ -65,9 +65,9 @@ class VariantOrder {
   };
 
   void Reset(size_t rows);
-  // Reads the key of the next row, in row order, as Sort ranks it. Throws ComError: 94 for Null,
-  // 13 for an object, an array or an error value.
-  void Read(const platform::Variant& v);
+  // Reads the key of the next row, in row order, as Sort ranks it; always true. Throws
+  // ComError: 94 for Null, 13 for an object, an array or an error value.
+  bool Read(const platform::Variant& v);
   // Whether the merge takes a (left) before b (right): a <= b.
   static bool TakeLeft(const Key& a, const Key& b) {
     if (a.kind != Kind::Text && b.kind != Kind::Text) return a.number <= b.number;
@@ -109,18 +109,29 @@ class VariantOrder {
 // the collation sort key of each text, whose byte order is exactly that comparison with the same
 // ties. The merge's ties go to the right row, so equal keys come out in descending row order;
 // as the keys' byte order is a total preorder, Sort gives that order by sorting the keys.
+//
+// The keys are either all rank keys or all the collator's: a list of plain IDs is read with rank
+// keys, which cost a fraction of the collator's, and read again with the collator's when a row
+// has no rank key.
 class TextOrder {
  public:
-  void Reset(size_t rows);
-  // Reads the key of the next row, in row order. Throws ComError: 94 for Null, or what the
-  // conversion to text raises.
-  void Read(const platform::Variant& v);
-  // The rows read in the merge's order.
+  // Room for `rows` keys, rank keys when `ranks`.
+  void Reset(size_t rows, bool ranks);
+  // Reads the key of the next row, in row order; false, and nothing read, when the row has no
+  // rank key. Throws ComError: 94 for Null, or what the conversion to text raises.
+  bool Read(const platform::Variant& v);
+  // Whether every row of the room was read.
+  bool Complete() const { return rows_ == room_; }
+  // The rows read in the merge's order, when Complete.
   std::vector<int32_t> Sort();
 
  private:
+  // Puts the key of text into sortKey_; false when a rank key is wanted and it has none.
+  bool MakeKey(std::u16string_view text);
   // Stores a key in the blocks, after the one before it where it fits.
   std::string_view Store(std::string_view key);
+
+  bool ranks_ = false;  // whether the keys are rank keys
 
   // Each row read, its key in blocks_, from the end of the room backwards: descending row order.
   Buffer<Ranked> items_;

@@ -1,8 +1,11 @@
 // Tests of the comparison of texts without regard to case and of the code page.
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -96,6 +99,80 @@ TEST(TextCompare, SortKeysOrderAsTheComparison) {
       int byCompare = TextCompare(x, y);
       EXPECT_EQ((byKey > 0) - (byKey < 0), (byCompare > 0) - (byCompare < 0));
     }
+  }
+}
+
+// In each locale, and in some that join, reorder, expand or ignore ASCII characters, rank keys
+// order as the collator's keys among the texts that have them, ties included, and plain IDs have
+// them where the collation weighs ASCII characters one by one. Each locale runs in a thread of
+// its own, whose collator follows the default locale.
+TEST(TextCompare, RankKeysOrderAsSortKeys) {
+  struct Case {
+    const char* locale;
+    bool idsRanked;  // whether "Area3.Unit12.Tank_7-Level 2" has a rank key
+  } cases[] = {
+      {"", true},
+      {"en_US", true},
+      {"de_DE", true},
+      {"sv", true},
+      {"fr_CA", true},  // accents compared from the end
+      {"ja", true},
+      {"cs", true},                         // "ch" is one letter, but the IDs have no c
+      {"da", false},                        // "aa" is one letter
+      {"hu", false},                        // "cs", "dz", "gy", "ly", ... are letters
+      {"lt", false},                        // i and y
+      {"es@collation=traditional", false},  // "ch" and "ll"
+      {"en@colNumeric=yes", false},         // digits count as numbers
+      {"en@colAlternate=shifted", false},   // punctuation and spaces are ignored
+      {"en@colCaseLevel=yes", false},       // case tells texts apart
+  };
+  // Few characters, so that texts tie, join and share beginnings; now and then any ASCII one.
+  const std::u16string alphabet = u"aAbBcChHlLsSzZyYiIjJ019.-_ ";
+  std::mt19937 rng(20261224);
+  auto randomText = [&] {
+    std::u16string text;
+    for (int k = std::uniform_int_distribution<int>(0, 8)(rng); k > 0; --k) {
+      text +=
+          rng() % 8 == 0 ? static_cast<char16_t>(rng() % 128) : alphabet[rng() % alphabet.size()];
+    }
+    return text;
+  };
+  std::vector<std::u16string> texts(400);
+  for (std::u16string& text : texts) text = randomText();
+  // The default locale comes back however the test ends.
+  struct DefaultLocale {
+    std::string saved = uloc_getDefault();
+    ~DefaultLocale() {
+      UErrorCode status = U_ZERO_ERROR;
+      uloc_setDefault(saved.c_str(), &status);
+    }
+  } keepDefault;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(c.locale, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::thread([&] {
+      std::string rankKey;
+      EXPECT_EQ(TextRankKey(u"Area3.Unit12.Tank_7-Level 2", rankKey), c.idsRanked) << c.locale;
+      struct Keys {
+        std::string rank, sort;
+      };
+      std::vector<Keys> ranked;
+      for (const std::u16string& text : texts) {
+        Keys keys;
+        if (!TextRankKey(text, keys.rank)) continue;
+        TextSortKey(text, keys.sort);
+        ranked.push_back(std::move(keys));
+      }
+      if (c.idsRanked) EXPECT_GT(ranked.size(), texts.size() / 4) << c.locale;
+      for (const Keys& x : ranked) {
+        for (const Keys& y : ranked) {
+          const int byRank = x.rank.compare(y.rank), bySort = x.sort.compare(y.sort);
+          ASSERT_EQ((byRank > 0) - (byRank < 0), (bySort > 0) - (bySort < 0)) << c.locale;
+        }
+      }
+    }).join();
   }
 }
 

@@ -444,6 +444,21 @@ Variant TextKey(Rng& rng) {
   return Variant(PickFrom(rng, beginnings) + PiecesOf(rng));
 }
 
+// Plain IDs, and one in fifty a text of other characters: text order reads a list of plain IDs
+// with the ranks of their characters, and reads it again with the collator's keys from such a
+// text on.
+Variant PlainIdKey(Rng& rng) {
+  static const std::vector<std::u16string> pieces = {u"a", u"A", u"b", u"B", u".",     u"0",
+                                                     u"1", u"_", u"-", u" ", u"Level", u"ss"};
+  static const std::vector<std::u16string> others = {u"\u00e4", u"\u00df", u"\t", u"a\u0301"};
+  std::u16string text = u"Plant.Area1.";
+  for (int k = std::uniform_int_distribution<int>(0, 6)(rng); k > 0; --k) {
+    text += PickFrom(rng, pieces);
+  }
+  if (rng() % 50 == 0) text += PickFrom(rng, others);
+  return Variant(std::move(text));
+}
+
 // Texts, numbers, Empty and "": on many such lists Variant order ranks nothing, and the order is
 // the merge's own.
 Variant MixedKey(Rng& rng) {
@@ -511,13 +526,10 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
     bool sharedBeginning = false;  // the texts of a list begin with the same 0 to 9 units
   };
   const std::vector<Kind> kinds = {
-      {"pooled", PooledKey, {0, 1, 2}},
-      {"numbers", NumberKey, {0, 1}},
-      {"numbers, NaN", NumberOrNaNKey, {0}},
-      {"texts", TextKey, {0, 1}},
-      {"mixed", MixedKey, {0, 1}},
-      {"Empty as text", EmptyAsTextKey, {0}},
-      {"texts, shared beginning", TextKey, {0, 1}, true},
+      {"pooled", PooledKey, {0, 1, 2}},       {"numbers", NumberKey, {0, 1}},
+      {"numbers, NaN", NumberOrNaNKey, {0}},  {"texts", TextKey, {0, 1}},
+      {"plain IDs", PlainIdKey, {1}},         {"mixed", MixedKey, {0, 1}},
+      {"Empty as text", EmptyAsTextKey, {0}}, {"texts, shared beginning", TextKey, {0, 1}, true},
   };
   Rng rng(20240611);
   for (int trial = 0; trial < 3000; ++trial) {
