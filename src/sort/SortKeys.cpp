@@ -30,8 +30,11 @@ void AppendRows(std::span<const Item> items, std::vector<int32_t>& rows) {
   for (const Item& item : items) rows.push_back(item.row);
 }
 
-// The room of a block of sort keys; a longer key gets a block of its own size.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+// The room of the blocks of sort keys: the first small, for short lists, each next one twice as
+// large, up to the size that goes on huge pages, so that a big list's keys cost few page faults.
+// A longer key gets a block of its own size.
+constexpr size_t kFirstBlockBytes = size_t{64} << 10;
+constexpr int kBlockDoublings = 7;  // to 8 MiB
 
 }  // namespace
 
@@ -185,7 +188,8 @@ bool TextOrder::MakeKey(std::u16string_view text) {
 
 std::string_view TextOrder::Store(std::string_view key) {
   if (key.size() > blockFree_) {
-    blockFree_ = std::max(kBlockBytes, key.size());
+    const size_t doublings = std::min<size_t>(blocks_.size(), kBlockDoublings);
+    blockFree_ = std::max(kFirstBlockBytes << doublings, key.size());
     blocks_.push_back(MakeBuffer<char>(blockFree_));
     next_ = blocks_.back().get();
   }
