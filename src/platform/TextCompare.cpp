@@ -282,8 +282,8 @@ void TextSortKey(std::u16string_view text, std::string& key) {
 }
 
 bool TextRankKey(std::u16string_view text, std::string& key) {
-  // No branch per character, and no chain from one to the next: a key costs a few cycles per
-  // character. First, whether all are ASCII, four at a time.
+  // Without a branch per character, a key costs a few cycles per character. First, whether all
+  // characters are ASCII, four at a time.
   constexpr uint64_t kHighBits = 0xFF80FF80FF80FF80u;
   uint64_t bits = 0;
   size_t i = 0;
