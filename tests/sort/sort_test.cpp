@@ -526,10 +526,14 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
     bool sharedBeginning = false;  // the texts of a list begin with the same 0 to 9 units
   };
   const std::vector<Kind> kinds = {
-      {"pooled", PooledKey, {0, 1, 2}},       {"numbers", NumberKey, {0, 1}},
-      {"numbers, NaN", NumberOrNaNKey, {0}},  {"texts", TextKey, {0, 1}},
-      {"plain IDs", PlainIdKey, {1}},         {"mixed", MixedKey, {0, 1}},
-      {"Empty as text", EmptyAsTextKey, {0}}, {"texts, shared beginning", TextKey, {0, 1}, true},
+      {"pooled", PooledKey, {0, 1, 2}},
+      {"numbers", NumberKey, {0, 1}},
+      {"numbers, NaN", NumberOrNaNKey, {0}},
+      {"texts", TextKey, {0, 1}},
+      {"plain IDs", PlainIdKey, {1}},  // text order alone: Variant order has no rank keys
+      {"mixed", MixedKey, {0, 1}},
+      {"Empty as text", EmptyAsTextKey, {0}},
+      {"texts, shared beginning", TextKey, {0, 1}, true},
   };
   Rng rng(20240611);
   for (int trial = 0; trial < 3000; ++trial) {
