@@ -16,7 +16,7 @@
 namespace widgets {
 
 struct SiblingEntry {
-  uint64_t prefix = 0;  // the first bytes of the collation key of the child's text
+  uint64_t prefix = 0;  // the first bytes of the sort key of the child's text
   uint32_t slot = 0;
 };
 
@@ -55,14 +55,15 @@ class SortedSiblings {
     }
   }
 
-  // Replaces the contents by these entries.
-  template <class Less>
-  void assign(std::vector<SiblingEntry> entries, const Less& less) {
-    runs_.clear();
-    lasts_.clear();
-    placed_ = 0;
-    unplaced_ = std::move(entries);
-    place(less);
+  // Gives every entry the prefix prefixOf(slot); the entries must keep their order by it.
+  template <class F>
+  void rekey(const F& prefixOf) {
+    for (std::vector<SiblingEntry>& run : runs_) {
+      for (SiblingEntry& e : run) e.prefix = prefixOf(e.slot);
+    }
+    for (std::vector<SiblingEntry>* entries : {&lasts_, &unplaced_}) {
+      for (SiblingEntry& e : *entries) e.prefix = prefixOf(e.slot);
+    }
   }
 
   // Calls f(slot) for every entry in order.

@@ -2,6 +2,7 @@
 #include "widgets/TreeStore.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/TextCompare.h"
 
@@ -15,6 +16,15 @@ uint64_t Priority(uint32_t slot) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return (z ^ (z >> 31)) << 32 | slot;  // unique: ties broken by slot
+}
+
+// The first eight bytes of a sort key as a big-endian number, zeros after the key's end.
+uint64_t HeadOf(std::string_view key) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < sizeof head; ++i) {
+    head = head << 8 | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0);
+  }
+  return head;
 }
 
 }  // namespace
@@ -33,7 +43,7 @@ void TreeStore::forEachBelow(uint32_t slot, F f) {
 }
 
 bool SiblingOrder::operator()(const SiblingEntry& a, const SiblingEntry& b) const {
-  // Collation keys compare as their bytes do, and a key has no zero byte: prefixes that differ
+  // Sort keys compare as their bytes do, and a key has no zero byte: prefixes that differ
   // decide, and equal ones leave it to the texts.
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
   int c = platform::TextCompare(store->at(a.slot).text, store->at(b.slot).text);
@@ -73,7 +83,7 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string_view te
   ++liveCount_;
   if (nodes_[parent].sorted) {
     SortedChildren& children = sortedChildren_.at(parent);
-    const SiblingEntry entry = keepSortPrefix(slot);
+    const SiblingEntry entry = keepSortPrefix(slot, children);
     if (mayWaitForLinks(parent, children)) {
       children.order.addUnplaced(entry);
       ++nodes_[parent].childCount;
@@ -89,14 +99,21 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string_view te
   return slot;
 }
 
-SiblingEntry TreeStore::keepSortPrefix(uint32_t slot) {
+SiblingEntry TreeStore::keepSortPrefix(uint32_t slot, SortedChildren& siblings) {
   if (sortPrefix_.size() <= slot) sortPrefix_.resize(slotCount());
-  platform::TextSortKey(nodes_[slot].text, sortKey_);
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < sizeof prefix; ++i) {
-    prefix = prefix << 8 | (i < sortKey_.size() ? static_cast<uint8_t>(sortKey_[i]) : 0);
+  auto collatedPrefix = [this](uint32_t c) {
+    platform::TextSortKey(nodes_[c].text, sortKey_);
+    return sortPrefix_[c] = HeadOf(sortKey_);
+  };
+  if (siblings.ranked && platform::TextRankKey(nodes_[slot].text, sortKey_)) {
+    sortPrefix_[slot] = HeadOf(sortKey_);
+  } else {
+    if (siblings.ranked) {  // the first text without a rank key: all siblings change keys
+      siblings.ranked = false;
+      siblings.order.rekey(collatedPrefix);
+    }
+    collatedPrefix(slot);
   }
-  sortPrefix_[slot] = prefix;
   return entryOf(slot);
 }
 
@@ -216,8 +233,9 @@ void TreeStore::setText(uint32_t slot, std::u16string_view text) {
   }
   eraseSorted(slot);
   nodes_[slot].text = std::move(nodeText);
-  SortedSiblings& order = sortedChildren_.at(parent).order;
-  const SiblingEntry entry = keepSortPrefix(slot);
+  SortedChildren& siblings = sortedChildren_.at(parent);
+  SortedSiblings& order = siblings.order;
+  const SiblingEntry entry = keepSortPrefix(slot, siblings);
   if (nodes_[parent].childLinksWaiting) {
     order.addUnplaced(entry);
     return;
@@ -240,14 +258,13 @@ void TreeStore::setSorted(uint32_t slot, bool sorted) {
     return;
   }
   nodes_[slot].sorted = true;
+  SortedChildren& children = sortedChildren_[slot];
+  SortedSiblings& order = children.order;
   std::vector<uint32_t> kids;
-  std::vector<SiblingEntry> entries;
   for (uint32_t c = first(slot); c != kNone; c = next(c)) {
-    entries.push_back(keepSortPrefix(c));
+    order.addUnplaced(keepSortPrefix(c, children));
     kids.push_back(c);
   }
-  SortedSiblings& order = sortedChildren_[slot].order;
-  order.assign(std::move(entries), SiblingOrder{this});
   std::vector<uint32_t> inOrder;
   inOrder.reserve(kids.size());
   order.forEachInOrder(SiblingOrder{this}, [&](uint32_t c) { inOrder.push_back(c); });

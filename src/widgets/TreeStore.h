@@ -121,6 +121,10 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   struct SortedChildren {
     SortedSiblings order;
     int32_t linkedOneByOne = 0;
+    // Whether the prefixes are heads of rank keys, which cost a fraction of the collator's keys
+    // and tell most plain IDs apart: while every child's text has one. From the first that has
+    // none on, they are heads of the collator's keys. Both keep the same order.
+    bool ranked = true;
   };
 
   NodeRecord& linked(uint32_t slot) {
@@ -136,7 +140,8 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   void reset();
   void link(uint32_t slot, uint32_t parent, uint32_t before);
   void unlink(uint32_t slot);
-  SiblingEntry keepSortPrefix(uint32_t slot);  // before the slot enters its sorted siblings
+  // Keeps the prefix of the slot's text, before the slot enters `siblings`, its parent's.
+  SiblingEntry keepSortPrefix(uint32_t slot, SortedChildren& siblings);
   SiblingEntry entryOf(uint32_t slot) const { return {sortPrefix_[slot], slot}; }
   void eraseSorted(uint32_t slot);  // from its parent's sorted siblings
   void release(uint32_t slot);
@@ -162,8 +167,9 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   BlockVector<NodeRecord> nodes_;
   LiveSlots live_;
   std::unordered_map<uint32_t, SortedChildren> sortedChildren_;
-  // The first bytes of the collation key of each slot's text while it is among sorted siblings:
-  // most comparisons of siblings are decided by these, without reading two far-apart texts.
+  // The first bytes of the rank key or the collation key of each slot's text while it is among
+  // sorted siblings: most comparisons of siblings are decided by these, without reading two
+  // far-apart texts.
   std::vector<uint64_t> sortPrefix_;
   std::string sortKey_;              // scratch of keepSortPrefix
   std::vector<uint32_t> spine_;      // scratch of split, merge and building

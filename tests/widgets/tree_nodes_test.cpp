@@ -146,16 +146,21 @@ TEST_F(TreeNodes, SortedParentsKeepTheirChildrenInTextOrder) {
 
 // Texts that share long beginnings and differ in case, accents or length after them: the order
 // of sorted children, added one by one or sorted later, is that of the comparison of texts.
+// Plain texts alone are keyed by rank; one with an umlaut has all siblings keyed by the collator.
 TEST_F(TreeNodes, SortedChildrenFollowTheTextComparisonOfTextsWithLongCommonBeginnings) {
-  const std::vector<std::u16string> parts = {u"a", u"A", u"\u00e4", u"b", u"1", u"", u"Item1234"};
+  const std::vector<std::u16string> plainParts = {u"a", u"A", u"b", u"1", u"", u"Item1234"};
+  std::vector<std::u16string> allParts = plainParts;
+  allParts.push_back(u"\u00e4");
   std::mt19937 random(12);
-  for (bool sortLater : {false, true}) {
+  for (int run = 0; run < 4; ++run) {
+    const bool sortLater = run % 2 == 1;
+    const std::vector<std::u16string>* pieces = run < 2 ? &allParts : &plainParts;
     Node parent = AddChild(tree, Node(), "parent");
     if (!sortLater) parent.setSorted(true);
     std::vector<std::u16string> texts;
     for (int i = 0; i < 300; ++i) {
       std::u16string text = u"Item1234";
-      for (int n = random() % 4; n-- > 0;) text += parts[random() % parts.size()];
+      for (int n = random() % 4; n-- > 0;) text += (*pieces)[random() % pieces->size()];
       texts.push_back(text);
       tree.add(parent, Relationship::Child, text, u"");
     }
@@ -170,15 +175,21 @@ TEST_F(TreeNodes, SortedChildrenFollowTheTextComparisonOfTextsWithLongCommonBegi
 
 // Thousands of children of one sorted parent, added, renamed and removed at random while its
 // rows are shown or hidden: the order is always text first, then the order of adding, in the
-// links and in the rows, however the children were stored and linked.
+// links and in the rows, however the children were stored and linked. The texts are plain IDs,
+// keyed by rank, until one with an umlaut comes in the second half; from then on the collator's
+// keys are used.
 TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) {
   std::mt19937 random(5);
   Node top = AddChild(tree, Node(), "top");
   Node parent = AddChild(tree, top, "parent");
   parent.setSorted(true);
   parent.setExpanded(true);  // shown whenever top is expanded
-  auto text = [&] { return U(("T" + std::to_string(random() % 700)).c_str()); };
-  for (int step = 0; step < 6000; ++step) {
+  int step = 0;
+  auto text = [&] {
+    const std::string id = "T" + std::to_string(random() % 700);
+    return U((step >= 3000 && random() % 50 == 0 ? id + "\xC3\xA4" : id).c_str());
+  };
+  for (; step < 6000; ++step) {
     const unsigned action = random() % 10;
     if (parent.children() < 50 || action < 6) {
       tree.add(parent, Relationship::Child, text(), u"");
