@@ -22,9 +22,8 @@ namespace sortkeys {
 struct Ranked {
   static constexpr int kWords = 2;
   std::array<uint64_t, kWords> window;
-  const void* key;  // the key's units; null when the windows are all of the key
-  // In units (a text's length fits 32 bits, as a BSTR's does); with no key, 1 tells Empty.
-  uint32_t length;
+  const void* key;  // the key's units
+  uint32_t length;  // in units: a text's length fits 32 bits, as a BSTR's does
   int32_t row;
 };
 
