@@ -111,24 +111,26 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
   struct Group {
     size_t begin, size, depth;  // the items' keys agree in their first `depth` units
     int word;                   // the window of the items that begins at depth
-    bool read;                  // whether the windows hold the units from depth on
   };
   auto keyOf = [](const Ranked& r) { return Key(static_cast<const Unit*>(r.key), r.length); };
+  // Reads the windows of items first..end-1 from units depth on, asking for the keys of the
+  // items ahead of them, up to `limit`.
+  auto readWindows = [items](size_t first, size_t end, size_t limit, size_t depth) {
+    for (size_t i = first; i < end; ++i) {
+      if (i + kReadAhead < limit) {
+        __builtin_prefetch(static_cast<const Unit*>(items[i + kReadAhead].key) + depth);
+      }
+      ReadWindows<Unit>(items[i], depth);
+    }
+  };
   // Left unwritten: each group's radix passes write the part of it that they read.
   const auto temp = MakeBuffer<Ranked>(items.size());
-  std::vector<Group> work{{0, items.size(), depth, windowsRead ? word : 0, windowsRead}};
+  if (!windowsRead) readWindows(0, items.size(), items.size(), depth);
+  std::vector<Group> work{{0, items.size(), depth, windowsRead ? word : 0}};
   while (!work.empty()) {
     const Group g = work.back();
     work.pop_back();
     const std::span<Ranked> group = items.subspan(g.begin, g.size);
-    if (!g.read) {
-      for (size_t i = 0; i < group.size(); ++i) {
-        if (i + kReadAhead < group.size()) {
-          __builtin_prefetch(static_cast<const Unit*>(group[i + kReadAhead].key) + g.depth);
-        }
-        ReadWindows<Unit>(group[i], g.depth);
-      }
-    }
     // Windows that differ order their keys. Equal ones leave it to the rest of the keys, or,
     // when both keys end inside them, to the lengths: the shorter is a prefix of the other.
     const size_t windowsEnd = g.depth + (Ranked::kWords - g.word) * kUnits;
@@ -137,14 +139,22 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
         if (a.window[w] != b.window[w]) return a.window[w] < b.window[w];
       }
       if (a.length <= windowsEnd && b.length <= windowsEnd) return a.length < b.length;
-      return keyOf(a).substr(g.depth) < keyOf(b).substr(g.depth);
+      // The windows hold the units up to windowsEnd, or up to the end of the shorter key.
+      const size_t from = std::min<size_t>(windowsEnd, std::min(a.length, b.length));
+      return keyOf(a).substr(from) < keyOf(b).substr(from);
     };
     if (group.size() <= detail::kFewItems) {
+      // Keys that go on past the windows may be compared further: ask for all of them at once
+      // rather than wait for each at its comparison.
+      for (const Ranked& r : group) {
+        if (r.length > windowsEnd) __builtin_prefetch(static_cast<const Unit*>(r.key) + windowsEnd);
+      }
       detail::InsertionSort(group, less);
       continue;
     }
     SortByWindow(group, {temp.get() + g.begin, g.size}, g.word);
     const size_t next = g.depth + kUnits;
+    const size_t parts = work.size();
     for (size_t begin = 0, end; begin < group.size(); begin = end) {
       end = begin + 1;
       while (end < group.size() && group[end].window[g.word] == group[begin].window[g.word]) ++end;
@@ -152,10 +162,16 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
       const std::span<Ranked> run = group.subspan(begin, end - begin);
       if (std::all_of(run.begin(), run.end(),
                       [next](const Ranked& r) { return r.length > next; })) {
-        work.push_back(
-            {g.begin + begin, run.size(), next, g.word == kLast ? 0 : g.word + 1, g.word != kLast});
+        work.push_back({g.begin + begin, run.size(), next, g.word == kLast ? 0 : g.word + 1});
       } else {
         std::stable_sort(run.begin(), run.end(), less);
+      }
+    }
+    // Past the last window the parts read on from the keys, in one pass over this group: its
+    // parts are mostly a few items each, too few to ask for keys ahead within one.
+    if (g.word == kLast) {
+      for (size_t i = parts; i < work.size(); ++i) {
+        readWindows(work[i].begin, work[i].begin + work[i].size, g.begin + g.size, next);
       }
     }
   }
