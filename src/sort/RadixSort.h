@@ -111,25 +111,30 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
   struct Group {
     size_t begin, size, depth;  // the items' keys agree in their first `depth` units
     int word;                   // the window of the items that begins at depth
+    bool read;                  // whether the windows hold the units from depth on
   };
   auto keyOf = [](const Ranked& r) { return Key(static_cast<const Unit*>(r.key), r.length); };
-  // Reads the windows of items first..end-1 from units depth on, asking for the keys of the
-  // items ahead of them, up to `limit`.
-  auto readWindows = [items](size_t first, size_t end, size_t limit, size_t depth) {
-    for (size_t i = first; i < end; ++i) {
-      if (i + kReadAhead < limit) {
-        __builtin_prefetch(static_cast<const Unit*>(items[i + kReadAhead].key) + depth);
+  // Reads the windows of group g from units g.depth on, from its last item to its first. The
+  // parts of a group are taken last first, so the items just before g mostly begin the next
+  // part, at the same depth: asking ahead for their keys carries on into it. Parts are mostly a
+  // few items each, too few to ask ahead within one.
+  auto readWindows = [items](const Group& g) {
+    for (size_t i = g.begin + g.size; i-- > g.begin;) {
+      if (i >= kReadAhead) {
+        // As an address: the key of an item outside g may end before g.depth.
+        const auto at = reinterpret_cast<uintptr_t>(items[i - kReadAhead].key);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + g.depth * sizeof(Unit)));
       }
-      ReadWindows<Unit>(items[i], depth);
+      ReadWindows<Unit>(items[i], g.depth);
     }
   };
   // Left unwritten: each group's radix passes write the part of it that they read.
   const auto temp = MakeBuffer<Ranked>(items.size());
-  if (!windowsRead) readWindows(0, items.size(), items.size(), depth);
-  std::vector<Group> work{{0, items.size(), depth, windowsRead ? word : 0}};
+  std::vector<Group> work{{0, items.size(), depth, windowsRead ? word : 0, windowsRead}};
   while (!work.empty()) {
     const Group g = work.back();
     work.pop_back();
+    if (!g.read) readWindows(g);
     const std::span<Ranked> group = items.subspan(g.begin, g.size);
     // Windows that differ order their keys. Equal ones leave it to the rest of the keys, or,
     // when both keys end inside them, to the lengths: the shorter is a prefix of the other.
@@ -154,7 +159,6 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
     }
     SortByWindow(group, {temp.get() + g.begin, g.size}, g.word);
     const size_t next = g.depth + kUnits;
-    const size_t parts = work.size();
     for (size_t begin = 0, end; begin < group.size(); begin = end) {
       end = begin + 1;
       while (end < group.size() && group[end].window[g.word] == group[begin].window[g.word]) ++end;
@@ -162,16 +166,10 @@ void SortByKey(std::span<Ranked> items, size_t depth, int word, bool windowsRead
       const std::span<Ranked> run = group.subspan(begin, end - begin);
       if (std::all_of(run.begin(), run.end(),
                       [next](const Ranked& r) { return r.length > next; })) {
-        work.push_back({g.begin + begin, run.size(), next, g.word == kLast ? 0 : g.word + 1});
+        work.push_back(
+            {g.begin + begin, run.size(), next, g.word == kLast ? 0 : g.word + 1, g.word != kLast});
       } else {
         std::stable_sort(run.begin(), run.end(), less);
-      }
-    }
-    // Past the last window the parts read on from the keys, in one pass over this group: its
-    // parts are mostly a few items each, too few to ask for keys ahead within one.
-    if (g.word == kLast) {
-      for (size_t i = parts; i < work.size(); ++i) {
-        readWindows(work[i].begin, work[i].begin + work[i].size, g.begin + g.size, next);
       }
     }
   }
