@@ -12,7 +12,7 @@
 #include <string>
 
 #include "automation/NamespaceFile.h"
-#include "opcbrowse/ItemFiles.h"
+#include "host/ItemFiles.h"
 #include "platform/ComError.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "BrowsedControl.h"
-#include "opcbrowse/Find.h"
+#include "host/Find.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BrowsedControl.h"
+#include "host/TreeInput.h"
 #include "opcbrowse/Screen.h"
-#include "opcbrowse/TreeInput.h"
 
 namespace {
 

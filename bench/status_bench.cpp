@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BrowsedControl.h"
-#include "opcbrowse/Counts.h"
+#include "host/Counts.h"
+#include "host/ServerWatch.h"
+#include "host/TreeInput.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/Screen.h"
-#include "opcbrowse/ServerWatch.h"
-#include "opcbrowse/TreeInput.h"
-#include "opcbrowse/TreeItems.h"
 #include "platform/RecordingHostSite.h"
 
 namespace {

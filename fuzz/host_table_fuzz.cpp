@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "opcbrowse/ItemFiles.h"
+#include "host/ItemFiles.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 

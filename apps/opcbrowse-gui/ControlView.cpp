@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-#include "opcbrowse/TreeInput.h"
+#include "host/TreeInput.h"
 #include "platform/ComError.h"
 
 namespace gui {

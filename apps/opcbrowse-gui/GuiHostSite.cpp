@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "opcbrowse/HostTexts.h"
+#include "host/HostTexts.h"
 
 namespace gui {
 

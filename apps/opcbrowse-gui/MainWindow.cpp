@@ -12,12 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "host/HostTexts.h"
+#include "host/ItemDetails.h"
+#include "host/ItemFiles.h"
+#include "host/OutFile.h"
+#include "host/ServerWatch.h"
 #include "opcbrowse-gui/SettingsDialog.h"
-#include "opcbrowse/HostTexts.h"
-#include "opcbrowse/ItemDetails.h"
-#include "opcbrowse/ItemFiles.h"
-#include "opcbrowse/OutFile.h"
-#include "opcbrowse/ServerWatch.h"
 #include "platform/Utf.h"
 
 namespace gui {

@@ -1,7 +1,7 @@
 // This file implements the desktop host's German and English texts.
 #include "opcbrowse-gui/WindowTexts.h"
 
-#include "opcbrowse/HostTexts.h"
+#include "host/HostTexts.h"
 
 namespace gui {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "automation/UaServer.h"
+#include "host/Options.h"
 #include "opcbrowse-gui/MainWindow.h"
-#include "opcbrowse/Options.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/TextCells.h"
+
 namespace opcbrowse {
 
 // Cell attributes, combinable.
@@ -65,17 +67,5 @@ class Grid {
   int rows_;
   std::vector<Cell> cells_;
 };
-
-// Cells a character takes on the terminal: 0, 1 or 2 (East Asian wide and full-width).
-int CharWidth(char32_t ch);
-
-// The code points of UTF-16 text; lone surrogates become U+FFFD.
-std::u32string CodePoints(std::u16string_view text);
-
-// The UTF-16 code units of one code point.
-std::u16string CodeUnits(char32_t ch);
-
-// Cells a text takes when put on a grid.
-int TextWidth(std::u16string_view text);
 
 }  // namespace opcbrowse

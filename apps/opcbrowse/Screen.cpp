@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/HostTexts.h"
+#include "host/ItemDetails.h"
 #include "opcbrowse/CellGeometry.h"
-#include "opcbrowse/HostTexts.h"
-#include "opcbrowse/ItemDetails.h"
 #include "opcbrowse/NodePicture.h"
 
 namespace opcbrowse {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/Counts.h"
+#include "host/Counts.h"
 #include "opcbrowse/Grid.h"
 #include "platform/HostSite.h"
 #include "resources/Language.h"

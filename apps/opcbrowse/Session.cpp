@@ -4,13 +4,13 @@
 #include <filesystem>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/HostTexts.h"
-#include "opcbrowse/ItemFiles.h"
-#include "opcbrowse/OutFile.h"
+#include "host/HostTexts.h"
+#include "host/ItemFiles.h"
+#include "host/OutFile.h"
+#include "host/ServerWatch.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/Screen.h"
-#include "opcbrowse/ServerWatch.h"
 #include "opcbrowse/TerminalHost.h"
-#include "opcbrowse/TreeItems.h"
 #include "platform/RecordingHostSite.h"
 #include "platform/Utf.h"
 

@@ -8,8 +8,8 @@
 
 #include "automation/OPCServer.h"
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/BrowseStep.h"
-#include "opcbrowse/Options.h"
+#include "host/BrowseStep.h"
+#include "host/Options.h"
 #include "opcbrowse/Terminal.h"
 #include "opcbrowse/TerminalHost.h"
 #include "platform/PropertyBag.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/TreeInput.h"
 #include "opcbrowse/Grid.h"
-#include "opcbrowse/TreeInput.h"
 
 namespace opcbrowse {
 

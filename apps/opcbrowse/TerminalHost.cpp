@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "host/HostTexts.h"
 #include "opcbrowse/CellGeometry.h"
-#include "opcbrowse/HostTexts.h"
 
 namespace opcbrowse {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/Counts.h"
-#include "opcbrowse/Find.h"
+#include "host/Counts.h"
+#include "host/Find.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/Terminal.h"
 #include "platform/HostSite.h"

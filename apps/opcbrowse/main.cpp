@@ -8,7 +8,7 @@
 
 #include "CursesTerminal.h"
 #include "automation/UaServer.h"
-#include "opcbrowse/Options.h"
+#include "host/Options.h"
 #include "opcbrowse/Script.h"
 #include "opcbrowse/Session.h"
 #include "platform/ComError.h"

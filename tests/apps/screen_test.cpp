@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "AppsFixture.h"
+#include "host/HostFixture.h"
+#include "host/HostTexts.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/CellGeometry.h"
 #include "opcbrowse/Grid.h"
-#include "opcbrowse/HostTexts.h"
 #include "opcbrowse/NodePicture.h"
-#include "opcbrowse/TreeItems.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -20,7 +20,7 @@ using opcbrowse::UiState;
 using widgets::Node;
 using widgets::Relationship;
 
-class ScreenTest : public AppsFixture {
+class ScreenTest : public HostFixture {
  protected:
   // A tree of the three states, built on the widget directly:
   //   Root [~] { Tank [x] { Level [x], Alarm [x] }, Pump [ ] { Speed }, Mixed [~] { On [x],

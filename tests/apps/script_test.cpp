@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "AppsFixture.h"
+#include "host/HostFixture.h"
 
 namespace {
 
-class ScriptTest : public AppsFixture {
+class ScriptTest : public HostFixture {
  protected:
   struct Result {
     int status;

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
-#include "AppsFixture.h"
 #include "FakeTerminal.h"
-#include "opcbrowse/ItemFiles.h"
+#include "host/HostFixture.h"
+#include "host/ItemFiles.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/Session.h"
 #include "opcbrowse/TerminalHost.h"
-#include "opcbrowse/TreeItems.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -28,7 +28,7 @@ std::string ReadText(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class TerminalHostTest : public AppsFixture {
+class TerminalHostTest : public HostFixture {
  protected:
   TerminalHostTest() : host(terminal), control(host, Servers()) {
     host.attach(control);
@@ -273,12 +273,12 @@ TEST_F(TerminalHostTest, CtrlCLeavesFromInsideABoxAWaitAndPendingMessages) {
   EXPECT_THROW(host.processPendingMessages(), opcbrowse::SessionAborted);
 }
 
-class SessionTest : public AppsFixture {
+class SessionTest : public HostFixture {
  protected:
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(Dir(), ignored);
-    AppsFixture::TearDown();
+    HostFixture::TearDown();
   }
   std::filesystem::path Dir() {
     // One folder a test, so that tests run side by side do not share files.

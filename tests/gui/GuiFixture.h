@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "automation/SimulationServer.h"
+#include "host/TreeInput.h"
+#include "host/TreeItems.h"
 #include "opcbrowse-gui/MainWindow.h"
-#include "opcbrowse/TreeInput.h"
-#include "opcbrowse/TreeItems.h"
 
 // Failure messages show texts as texts.
 QT_BEGIN_NAMESPACE

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 
 #include "GuiFixture.h"
+#include "host/HostTexts.h"
 #include "opcbrowse-gui/SettingsDialog.h"
-#include "opcbrowse/HostTexts.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "automation/SimulationServer.h"
 #include "control/OPCItemBrowser.h"
+#include "host/TreeInput.h"
 #include "opcbrowse-gui/ControlPainter.h"
-#include "opcbrowse/TreeInput.h"
 #include "platform/RecordingHostSite.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // This file implements the listing of the servers a user can browse.
-#include "opcbrowse/ServerList.h"
+#include "host/ServerList.h"
 
 #include "automation/ServerFolders.h"
 #include "platform/Utf.h"

@@ -1,7 +1,7 @@
 // This file implements the details of a node.
-#include "opcbrowse/ItemDetails.h"
+#include "host/ItemDetails.h"
 
-#include "opcbrowse/TreeItems.h"
+#include "host/TreeItems.h"
 
 namespace opcbrowse {
 

@@ -31,7 +31,7 @@ inline constexpr std::string_view kPlant = R"({
   ]
 })";
 
-class AppsFixture : public ::testing::Test {
+class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     catalog->add(u"Test.Plant", automation::ParseNamespace(kPlant, u"plant"));

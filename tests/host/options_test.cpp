@@ -1,5 +1,5 @@
 // The command line of opcbrowse.
-#include "opcbrowse/Options.h"
+#include "host/Options.h"
 
 #include <gtest/gtest.h>
 

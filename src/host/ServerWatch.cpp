@@ -1,5 +1,5 @@
 // This file implements the servers that report their calls.
-#include "opcbrowse/ServerWatch.h"
+#include "host/ServerWatch.h"
 
 #include <memory>
 #include <utility>

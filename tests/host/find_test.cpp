@@ -1,6 +1,6 @@
 // Tests of find over the nodes' texts and item IDs: the matches are those of a search without
 // regard to case over each node's own texts, whatever letters they hold.
-#include "opcbrowse/Find.h"
+#include "host/Find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // This file implements the delivery of keys and clicks to the tree.
-#include "opcbrowse/TreeInput.h"
+#include "host/TreeInput.h"
 
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/Grid.h"
+#include "host/TextCells.h"
 #include "platform/ComError.h"
 
 namespace opcbrowse {

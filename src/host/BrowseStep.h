@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/Counts.h"
-#include "opcbrowse/Find.h"
-#include "opcbrowse/Rebrowse.h"
+#include "host/Counts.h"
+#include "host/Find.h"
+#include "host/Rebrowse.h"
 #include "platform/ComError.h"
 #include "resources/Language.h"
 

@@ -1,5 +1,5 @@
 // This file implements the check of an output file at start-up.
-#include "opcbrowse/OutFile.h"
+#include "host/OutFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>

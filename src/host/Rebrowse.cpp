@@ -1,7 +1,7 @@
 // This file implements browsing again with the user's selection, open folders and highlight kept.
-#include "opcbrowse/Rebrowse.h"
+#include "host/Rebrowse.h"
 
-#include "opcbrowse/TreeItems.h"
+#include "host/TreeItems.h"
 
 namespace opcbrowse {
 

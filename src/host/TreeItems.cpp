@@ -1,5 +1,5 @@
 // This file implements what the hosts read from the control's tree.
-#include "opcbrowse/TreeItems.h"
+#include "host/TreeItems.h"
 
 #include "platform/AsciiCase.h"
 

@@ -1,9 +1,9 @@
 // This file implements the hosts' German and English texts.
-#include "opcbrowse/HostTexts.h"
+#include "host/HostTexts.h"
 
 #include <array>
 
-#include "opcbrowse/Grid.h"
+#include "host/TextCells.h"
 #include "platform/Convert.h"
 
 namespace opcbrowse {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "AppsFixture.h"
-#include "opcbrowse/Csv.h"
-#include "opcbrowse/ItemFiles.h"
-#include "opcbrowse/TreeInput.h"
+#include "host/Csv.h"
+#include "host/HostFixture.h"
+#include "host/ItemFiles.h"
+#include "host/TreeInput.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 #include "platform/VariantLiteral.h"
@@ -150,7 +150,7 @@ TEST(ItemFilesTest, MissingFilesAndUnknownKindsAreFailures) {
   EXPECT_EQ(FailureOf([] { opcbrowse::ReadItemTable(TempFile("")); }).substr(0, 3), "75 ");
 }
 
-class ChangeSetFileTest : public AppsFixture {
+class ChangeSetFileTest : public HostFixture {
  protected:
   // The plant browsed with a host table: Level held as is, Mode held with other rights, a key
   // the server does not have; then Alarm ticked and Level unticked by the user.

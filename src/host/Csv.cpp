@@ -1,5 +1,5 @@
 // This file implements reading and writing comma-separated values.
-#include "opcbrowse/Csv.h"
+#include "host/Csv.h"
 
 #include <cstdint>
 

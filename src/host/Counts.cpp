@@ -1,8 +1,8 @@
 // This file implements the status counts and the host items that the server does not have.
-#include "opcbrowse/Counts.h"
+#include "host/Counts.h"
 
-#include "opcbrowse/ItemFiles.h"
-#include "opcbrowse/TreeItems.h"
+#include "host/ItemFiles.h"
+#include "host/TreeItems.h"
 #include "platform/ComError.h"
 #include "platform/Dictionary.h"
 

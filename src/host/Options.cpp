@@ -1,12 +1,12 @@
 // This file implements the command line of opcbrowse.
-#include "opcbrowse/Options.h"
+#include "host/Options.h"
 
 #include <filesystem>
 #include <iostream>
 #include <utility>
 
-#include "opcbrowse/ItemFiles.h"
-#include "opcbrowse/ServerList.h"
+#include "host/ItemFiles.h"
+#include "host/ServerList.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/Utf.h"

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "AppsFixture.h"
-#include "opcbrowse/BrowseStep.h"
-#include "opcbrowse/TreeItems.h"
+#include "host/BrowseStep.h"
+#include "host/HostFixture.h"
+#include "host/TreeItems.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -18,10 +18,10 @@ using opcbrowse::StateOf;
 constexpr std::string_view kTank = R"({"branches": [
     {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}]}]})";
 
-class BrowseStepTest : public AppsFixture {
+class BrowseStepTest : public HostFixture {
  protected:
   void SetUp() override {
-    AppsFixture::SetUp();
+    HostFixture::SetUp();
     AddServer(u"Test.Flaky", kTank);
     control->put_OPCServerProgID(u"Test.Flaky");
   }

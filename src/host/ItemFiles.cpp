@@ -1,13 +1,13 @@
 // This file implements the host item table and change-set files.
-#include "opcbrowse/ItemFiles.h"
+#include "host/ItemFiles.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "opcbrowse/Counts.h"
-#include "opcbrowse/Csv.h"
+#include "host/Counts.h"
+#include "host/Csv.h"
 #include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"

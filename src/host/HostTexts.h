@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
-#include "opcbrowse/Counts.h"
-#include "opcbrowse/ItemDetails.h"
+#include "host/Counts.h"
+#include "host/ItemDetails.h"
 #include "platform/HostSite.h"
 #include "resources/Language.h"
 

@@ -1,7 +1,7 @@
 // This file implements one Browse of a host's control with the user's work kept.
-#include "opcbrowse/BrowseStep.h"
+#include "host/BrowseStep.h"
 
-#include "opcbrowse/HostTexts.h"
+#include "host/HostTexts.h"
 
 namespace opcbrowse {
 

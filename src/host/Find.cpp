@@ -1,9 +1,9 @@
 // This file implements find over the nodes' texts and item IDs.
-#include "opcbrowse/Find.h"
+#include "host/Find.h"
 
 #include <algorithm>
 
-#include "opcbrowse/TreeItems.h"
+#include "host/TreeItems.h"
 #include "platform/AsciiCase.h"
 #include "platform/TextCompare.h"
 
