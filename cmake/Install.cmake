@@ -1,7 +1,8 @@
 # Install rules and the Debian package. Included at the end of the root CMakeLists, once every
 # host target exists.
 #
-#   cmake --install build --prefix P      the hosts, servers, man page, desktop entry, icons, README
+#   cmake --install build --prefix P      the hosts, servers, man page, desktop entry, icons, README,
+#                                         copyright
 #   cpack --config build/CPackConfig.cmake   the Debian package (scripts/package)
 include(GNUInstallDirs)
 
@@ -9,6 +10,9 @@ include(GNUInstallDirs)
 set(OIB_INSTALL_NAME opc-item-browser)
 set(OIB_SERVER_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${OIB_INSTALL_NAME}/servers)
 set(OIB_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${OIB_INSTALL_NAME})
+# Who answers for the package: the project, at an address of its own.
+set(OIB_VENDOR "OPC Item Browser Project")
+set(OIB_CONTACT "${OIB_VENDOR} <maintainers@opc-item-browser.invalid>")
 
 # The programs find the installed servers relative to their own file, so that a relocated prefix
 # keeps working.
@@ -23,6 +27,9 @@ install(FILES ${oib_server_files} DESTINATION ${OIB_SERVER_INSTALL_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${OIB_DOC_INSTALL_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/servers/README.md DESTINATION ${OIB_DOC_INSTALL_DIR}
         RENAME servers.md)
+# The licence in Debian's machine-readable copyright format, where Debian keeps it.
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/copyright.in copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${OIB_DOC_INSTALL_DIR})
 
 # Man pages are installed compressed, as Debian's are (-n: no time stamp, the same bytes each
 # build).
@@ -59,9 +66,10 @@ endif()
 # by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${OIB_INSTALL_NAME})
-set(CPACK_PACKAGE_VENDOR "OPC item browser developers")
-set(CPACK_PACKAGE_CONTACT "OPC item browser developers <${OIB_INSTALL_NAME}@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "item browser for OPC servers in process visualisation")
+set(CPACK_PACKAGE_VENDOR ${OIB_VENDOR})
+set(CPACK_PACKAGE_CONTACT ${OIB_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${OIB_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Connects to an OPC server (simulated or OPC UA), reads its item namespace into a\n"
     "tree with three-state check boxes and hands the host the selected items and the\n"

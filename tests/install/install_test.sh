@@ -13,7 +13,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$tmp/stage" cmake --install "$build" --prefix /usr >/dev/null
 prefix="$tmp/stage/usr"
 expected=(bin/opcbrowse share/opc-item-browser/servers/Sim.Demo.1.json
-          share/opc-item-browser/servers/Sim.Flat.1.json share/doc/opc-item-browser/README.md)
+          share/opc-item-browser/servers/Sim.Flat.1.json share/doc/opc-item-browser/README.md
+          share/doc/opc-item-browser/copyright)
 [ -f "$source/docs/opcbrowse.1" ] && expected+=(share/man/man1/opcbrowse.1.gz)
 if [ "$has_gui" = 1 ]; then
   expected+=(bin/opcbrowse-gui share/applications/opcbrowse-gui.desktop)
