@@ -99,7 +99,7 @@ std::filesystem::path NamespaceFile(bool broken) {
 using Read = std::function<std::shared_ptr<void>(const std::filesystem::path&)>;
 
 std::shared_ptr<void> ReadTable(const std::filesystem::path& file) {
-  return std::make_shared<platform::Variant>(opcbrowse::ReadItemTable(file));
+  return std::make_shared<platform::Variant>(host::ReadItemTable(file));
 }
 
 std::shared_ptr<void> ReadNamespace(const std::filesystem::path& file) {

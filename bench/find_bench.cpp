@@ -19,7 +19,7 @@ BrowsedControl& Tree() {
 // ("Item77": 10,000), in every item ID ("folder": the IDs hold the folder path), or nowhere.
 void BM_FindOverAllNodes(benchmark::State& state, const char16_t* pattern) {
   widgets::TreeView& t = Tree().control->tvw();
-  opcbrowse::Finder finder;
+  host::Finder finder;
   finder.search(t, u"x");  // the tree read once, as the first key of the find line does
   for (auto _ : state) {
     finder.search(t, pattern);
@@ -37,7 +37,7 @@ BENCHMARK_CAPTURE(BM_FindOverAllNodes, none, u"no such node")->Unit(benchmark::k
 void BM_FirstSearch(benchmark::State& state) {
   widgets::TreeView& t = Tree().control->tvw();
   for (auto _ : state) {
-    auto finder = std::make_unique<opcbrowse::Finder>();
+    auto finder = std::make_unique<host::Finder>();
     finder->search(t, u"Item77");
     benchmark::DoNotOptimize(finder->matches().size());
     state.PauseTiming();
@@ -50,7 +50,7 @@ BENCHMARK(BM_FirstSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 // n: the next match highlighted, its folders opened.
 void BM_NextMatch(benchmark::State& state) {
   widgets::TreeView& t = Tree().control->tvw();
-  opcbrowse::Finder finder;
+  host::Finder finder;
   finder.search(t, u"Item77");
   for (auto _ : state) benchmark::DoNotOptimize(finder.next(t));
 }

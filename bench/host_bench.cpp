@@ -29,14 +29,14 @@ MillionItems& Tree() {
 
 // One key, then the whole screen drawn; the key alternates with its opposite so that the
 // highlight stays in the middle of the million rows.
-void KeyAndRender(benchmark::State& state, opcbrowse::HostKey key, opcbrowse::HostKey back) {
+void KeyAndRender(benchmark::State& state, host::HostKey key, host::HostKey back) {
   OPCItemBrowser& c = *Tree().control;
   widgets::TreeView& t = c.tvw();
   t.setSelectedItem(t.rows(t.shownRowCount() / 2, 1).front().node);
   opcbrowse::UiState ui;
   bool forth = true;
   for (auto _ : state) {
-    opcbrowse::PressKey(t, forth ? key : back);
+    host::PressKey(t, forth ? key : back);
     forth = !forth;
     benchmark::DoNotOptimize(opcbrowse::Render(c, ui, kCols, kRows));
   }
@@ -44,13 +44,13 @@ void KeyAndRender(benchmark::State& state, opcbrowse::HostKey key, opcbrowse::Ho
 }
 
 void BM_ArrowDownAndRedraw(benchmark::State& state) {
-  KeyAndRender(state, opcbrowse::HostKey::Down, opcbrowse::HostKey::Up);
+  KeyAndRender(state, host::HostKey::Down, host::HostKey::Up);
 }
 void BM_PageDownAndRedraw(benchmark::State& state) {
-  KeyAndRender(state, opcbrowse::HostKey::PageDown, opcbrowse::HostKey::PageUp);
+  KeyAndRender(state, host::HostKey::PageDown, host::HostKey::PageUp);
 }
 void BM_EndHomeAndRedraw(benchmark::State& state) {
-  KeyAndRender(state, opcbrowse::HostKey::End, opcbrowse::HostKey::Home);
+  KeyAndRender(state, host::HostKey::End, host::HostKey::Home);
 }
 
 // Space on an item: the toggle, the recomputed folders above it, Change, and the redraw.
@@ -60,7 +60,7 @@ void BM_SpaceOnItemAndRedraw(benchmark::State& state) {
   t.setSelectedItem(t.rows(t.shownRowCount() / 2, 1).front().node);
   opcbrowse::UiState ui;
   for (auto _ : state) {
-    opcbrowse::TypeCharacter(t, U' ');
+    host::TypeCharacter(t, U' ');
     benchmark::DoNotOptimize(opcbrowse::Render(c, ui, kCols, kRows));
   }
 }

@@ -36,7 +36,7 @@ struct MillionItems : BrowsedControl {
                        opcbrowse::ControlExtent(kCols, kRows, Panels()).height) {
     std::vector<platform::Variant> held;
     for (widgets::Node node : control->tvw()) {
-      const CItemInfo* item = opcbrowse::ItemOf(node);
+      const CItemInfo* item = host::ItemOf(node);
       if (item != nullptr && (node.index() % 10) == 0) held.push_back(platform::Variant(item->ID));
     }
     control->put_Data(HostTable(held));
@@ -44,7 +44,7 @@ struct MillionItems : BrowsedControl {
     counter.rebuild(*control, control->get_Data());
   }
   static platform::Variant HostTable(const std::vector<platform::Variant>& ids);
-  opcbrowse::StatusCounter counter;
+  host::StatusCounter counter;
 };
 
 // A host table of the given item IDs (the other rows empty, so each differs from the server's).
@@ -78,7 +78,7 @@ void PressAndRedraw(benchmark::State& state, Input input) {
 void BM_ArrowKeyWithCounts(benchmark::State& state) {
   bool down = true;
   PressAndRedraw(state, [&](widgets::TreeView& t) {
-    opcbrowse::PressKey(t, (down = !down) ? opcbrowse::HostKey::Down : opcbrowse::HostKey::Up);
+    host::PressKey(t, (down = !down) ? host::HostKey::Down : host::HostKey::Up);
     return false;
   });
 }
@@ -89,7 +89,7 @@ void BM_SpaceOnItemWithCounts(benchmark::State& state) {
   while (item.children() > 0) item = item.child();
   t.setSelectedItem(item);
   PressAndRedraw(state, [](widgets::TreeView& tvw) {
-    opcbrowse::TypeCharacter(tvw, U' ');
+    host::TypeCharacter(tvw, U' ');
     return true;
   });
 }
@@ -100,7 +100,7 @@ void BM_SpaceOnFolderWithCounts(benchmark::State& state) {
   while (item.children() > 0) item = item.child();
   t.setSelectedItem(item.parent());
   PressAndRedraw(state, [](widgets::TreeView& tvw) {
-    opcbrowse::TypeCharacter(tvw, U' ');
+    host::TypeCharacter(tvw, U' ');
     return true;
   });
 }
@@ -118,7 +118,7 @@ void BM_RecountAll(benchmark::State& state) {
 // Once per Browse: the items, the host's keys and the attributes that differ.
 void BM_CountsRebuild(benchmark::State& state) {
   MillionItems& m = Tree();
-  opcbrowse::StatusCounter counter;
+  host::StatusCounter counter;
   for (auto _ : state) counter.rebuild(*m.control, m.control->get_Data());
 }
 
@@ -139,7 +139,7 @@ void BM_BrowseProgress(benchmark::State& state) {
   int64_t draws = 0;
   automation::ServerFactory servers = automation::SimulationServerFactory();
   if (state.range(0) != 0) {
-    servers = opcbrowse::WatchedServers(servers, [&] {
+    servers = host::WatchedServers(servers, [&] {
       if (++calls % 64 != 0) return;
       auto now = std::chrono::steady_clock::now();
       if (now - last < std::chrono::milliseconds(100)) return;

@@ -15,8 +15,8 @@
 namespace {
 
 // The cells read back: the same values, or with asText (a CSV file) the same values' texts.
-bool SameItems(const std::vector<opcbrowse::ItemCells>& a,
-               const std::vector<opcbrowse::ItemCells>& b, bool asText) {
+bool SameItems(const std::vector<host::ItemCells>& a, const std::vector<host::ItemCells>& b,
+               bool asText) {
   if (a.size() != b.size()) return false;
   for (size_t j = 0; j < a.size(); ++j) {
     for (size_t i = 0; i < a[j].size(); ++i) {
@@ -36,18 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   bool json = data[0] & 1;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::vector<opcbrowse::ItemCells> items;
+  std::vector<host::ItemCells> items;
   try {
-    items = json ? opcbrowse::ParseItemsJson(text, "fuzz.json")
-                 : opcbrowse::ParseItemsCsv(text, "fuzz.csv");
+    items = json ? host::ParseItemsJson(text, "fuzz.json") : host::ParseItemsCsv(text, "fuzz.csv");
   } catch (const platform::ComError&) {
     return 0;
   }
-  opcbrowse::ChangeSets sets;
-  sets.selected = opcbrowse::ItemTable(items);
-  auto asJson = opcbrowse::ParseItemsJson(opcbrowse::FormatChangeSetsJson(sets), "sets.json");
+  host::ChangeSets sets;
+  sets.selected = host::ItemTable(items);
+  auto asJson = host::ParseItemsJson(host::FormatChangeSetsJson(sets), "sets.json");
   if (!SameItems(items, asJson, false)) std::abort();
-  auto asCsv = opcbrowse::ParseItemsCsv(opcbrowse::FormatChangeSetsCsv(sets), "sets.csv");
+  auto asCsv = host::ParseItemsCsv(host::FormatChangeSetsCsv(sets), "sets.csv");
   if (!SameItems(items, asCsv, true)) std::abort();
   return 0;
 }

@@ -37,8 +37,8 @@ int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
                  (modifiers & Qt::ControlModifier ? 2 : 0) | (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-std::optional<opcbrowse::HostKey> HostKeyOf(int key) {
-  using opcbrowse::HostKey;
+std::optional<host::HostKey> HostKeyOf(int key) {
+  using host::HostKey;
   switch (key) {
     case Qt::Key_Up:
       return HostKey::Up;
@@ -225,7 +225,7 @@ void ControlView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   widgets::TreeView& tvw = control_->tvw();
-  std::optional<opcbrowse::HostKey> key = HostKeyOf(event->key());
+  std::optional<host::HostKey> key = HostKeyOf(event->key());
   QList<uint> characters = event->text().toUcs4();
   if (!key && characters.isEmpty()) {
     QWidget::keyPressEvent(event);
@@ -233,9 +233,9 @@ void ControlView::keyPressEvent(QKeyEvent* event) {
   }
   deliver([&] {
     if (key) {
-      opcbrowse::PressKey(tvw, *key);
+      host::PressKey(tvw, *key);
     } else {
-      for (uint ch : characters) opcbrowse::TypeCharacter(tvw, char32_t(ch));
+      for (uint ch : characters) host::TypeCharacter(tvw, char32_t(ch));
     }
   });
   update();

@@ -27,11 +27,11 @@ MsgResult GuiHostSite::messageBox(const std::u16string& prompt, MsgButtons butto
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
   box.setTextFormat(Qt::PlainText);
   if (yesNo) {
-    box.button(QMessageBox::Yes)->setText(Qt16(opcbrowse::ButtonText(MsgResult::Yes, language)));
-    box.button(QMessageBox::No)->setText(Qt16(opcbrowse::ButtonText(MsgResult::No, language)));
+    box.button(QMessageBox::Yes)->setText(Qt16(host::ButtonText(MsgResult::Yes, language)));
+    box.button(QMessageBox::No)->setText(Qt16(host::ButtonText(MsgResult::No, language)));
     box.setDefaultButton(QMessageBox::Yes);
   } else {
-    box.button(QMessageBox::Ok)->setText(Qt16(opcbrowse::ButtonText(MsgResult::OK, language)));
+    box.button(QMessageBox::Ok)->setText(Qt16(host::ButtonText(MsgResult::OK, language)));
     box.setDefaultButton(QMessageBox::Ok);
   }
   int chosen = box.exec();

@@ -33,18 +33,18 @@ QString QtPath(const std::filesystem::path& path) { return QString::fromStdStrin
 
 }  // namespace
 
-MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory servers)
+MainWindow::MainWindow(host::Options options, automation::ServerFactory servers)
     : options_(std::move(options)), texts_(Language::Current()), view_(new ControlView(this)) {
-  if (!options_.itemsFile.empty()) data_ = opcbrowse::ReadItemTable(options_.itemsFile);
+  if (!options_.itemsFile.empty()) data_ = host::ReadItemTable(options_.itemsFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
     settings_ = std::make_unique<platform::FilePropertyBag>(options_.settingsFile);
     settings_->load();
   }
-  if (!options_.outFile.empty()) opcbrowse::PrepareOutFile(options_.outFile);
+  if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
   changesFile_ = options_.outFile;
   site_ = std::make_unique<GuiHostSite>(this, view_);
   control_ = std::make_unique<OPCItemBrowser>(
-      *site_, opcbrowse::WatchedServers(std::move(servers), [this] { view_->showProgress(); }));
+      *site_, host::WatchedServers(std::move(servers), [this] { view_->showProgress(); }));
 
   setCentralWidget(view_);
   createActions();
@@ -77,7 +77,7 @@ MainWindow::MainWindow(opcbrowse::Options options, automation::ServerFactory ser
   } else {
     control_->InitProperties();
   }
-  opcbrowse::ApplyOptions(*control_, options_);
+  host::ApplyOptions(*control_, options_);
   control_->put_Data(data_);
   view_->attach(control_.get());
   view_->setFocus();
@@ -220,8 +220,8 @@ void MainWindow::refresh() {
   setWindowTitle(progID.empty() ? QStringLiteral("opcbrowse-gui")
                                 : QStringLiteral("opcbrowse-gui - ") + Qt16(progID));
   // Inside Browse the counted nodes may be gone already; the counts follow once it has returned.
-  if (!busy_) counts_->setText(Qt16(opcbrowse::CountsText(counter_.counts(), texts_.lang)));
-  std::optional<opcbrowse::ItemDetails> d = opcbrowse::DetailsOf(control_->tvw().selectedItem());
+  if (!busy_) counts_->setText(Qt16(host::CountsText(counter_.counts(), texts_.lang)));
+  std::optional<host::ItemDetails> d = host::DetailsOf(control_->tvw().selectedItem());
   std::u16string values[6];
   if (d) {
     values[1] = d->path;
@@ -237,8 +237,8 @@ void MainWindow::refresh() {
   if (finder_.pattern().empty()) {
     findPlace_->clear();
   } else {
-    findPlace_->setText(Qt16(opcbrowse::MatchText(finder_.current() + 1,
-                                                  int32_t(finder_.matches().size()), texts_.lang)));
+    findPlace_->setText(Qt16(
+        host::MatchText(finder_.current() + 1, int32_t(finder_.matches().size()), texts_.lang)));
   }
   view_->update();
 }
@@ -283,8 +283,7 @@ void MainWindow::browse(bool keepTicks) {
   if (busy_) return;
   setBusy(true);
   bool changed = changedSinceSave_;  // the ticks given back are no change of the user's
-  opcbrowse::BrowseResult result =
-      browseStep_.run(*control_, counter_, finder_, keepTicks, texts_.lang);
+  host::BrowseResult result = browseStep_.run(*control_, counter_, finder_, keepTicks, texts_.lang);
   changedSinceSave_ = changed;
   setBusy(false);
   statusBar()->showMessage(Qt16(result.status));
@@ -302,7 +301,7 @@ void MainWindow::search() {
 
 bool MainWindow::openItems(const std::filesystem::path& file) {
   try {
-    data_ = opcbrowse::ReadItemTable(file);
+    data_ = host::ReadItemTable(file);
     control_->put_Data(data_);
   } catch (const ComError& e) {
     warnOf(e);
@@ -322,11 +321,11 @@ bool MainWindow::saveChanges(const std::filesystem::path& file) {
   if (!hasTree()) {
     // Without a tree the change sets would say "remove everything": nothing is written.
     statusBar()->showMessage(
-        Qt16(opcbrowse::NothingWrittenText(control_->get_OPCServerProgID(), texts_.lang)));
+        Qt16(host::NothingWrittenText(control_->get_OPCServerProgID(), texts_.lang)));
     return false;
   }
   try {
-    opcbrowse::WriteChangeSets(opcbrowse::ReadChangeSets(*control_), file);
+    host::WriteChangeSets(host::ReadChangeSets(*control_), file);
   } catch (const ComError& e) {
     warnOf(e);
     return false;
@@ -334,7 +333,7 @@ bool MainWindow::saveChanges(const std::filesystem::path& file) {
   changesFile_ = file;
   changedSinceSave_ = false;
   std::u16string summary =
-      opcbrowse::SummaryText(counter_.counts(), platform::FromUtf8(file.string()), texts_.lang);
+      host::SummaryText(counter_.counts(), platform::FromUtf8(file.string()), texts_.lang);
   summary_ = platform::ToUtf8(summary);
   statusBar()->showMessage(Qt16(summary));
   return true;
@@ -363,7 +362,7 @@ bool MainWindow::saveSettings(const std::filesystem::path& file) {
   }
   retranslate();
   statusBar()->showMessage(
-      Qt16(opcbrowse::SettingsSavedText(platform::FromUtf8(file.string()), texts_.lang)));
+      Qt16(host::SettingsSavedText(platform::FromUtf8(file.string()), texts_.lang)));
   return true;
 }
 
@@ -393,13 +392,13 @@ bool MainWindow::mayQuit() {
   if (!options_.outFile.empty()) {
     if (hasTree() && !saveChanges(options_.outFile)) return false;
   } else if (changedSinceSave_ && hasTree()) {
-    QMessageBox box(QMessageBox::Question, Qt16(opcbrowse::QuitUnsavedTitle()),
-                    Qt16(opcbrowse::QuitUnsavedPrompt(texts_.lang)),
-                    QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, Qt16(host::QuitUnsavedTitle()),
+                    Qt16(host::QuitUnsavedPrompt(texts_.lang)), QMessageBox::Yes | QMessageBox::No,
+                    this);
     box.button(QMessageBox::Yes)
-        ->setText(Qt16(opcbrowse::ButtonText(platform::MsgResult::Yes, texts_.lang)));
+        ->setText(Qt16(host::ButtonText(platform::MsgResult::Yes, texts_.lang)));
     box.button(QMessageBox::No)
-        ->setText(Qt16(opcbrowse::ButtonText(platform::MsgResult::No, texts_.lang)));
+        ->setText(Qt16(host::ButtonText(platform::MsgResult::No, texts_.lang)));
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes) return false;
   }

@@ -35,7 +35,7 @@ class MainWindow : public QMainWindow {
   // Reads the host item table and the settings file the options name, before anything is shown:
   // a bad file is a platform::ComError naming the file, the line and the fault. Then creates the
   // control and runs its lifecycle with the options' properties.
-  MainWindow(opcbrowse::Options options, automation::ServerFactory servers);
+  MainWindow(host::Options options, automation::ServerFactory servers);
   ~MainWindow() override;
 
   OPCItemBrowser& control() { return *control_; }
@@ -92,7 +92,7 @@ class MainWindow : public QMainWindow {
   bool mayQuit();
   bool hasTree() const { return control_->tvw().count() > 0; }
 
-  opcbrowse::Options options_;
+  host::Options options_;
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   std::filesystem::path changesFile_;                    // where Save writes
@@ -102,9 +102,9 @@ class MainWindow : public QMainWindow {
   ControlView* view_;
   std::unique_ptr<GuiHostSite> site_;
   std::unique_ptr<OPCItemBrowser> control_;  // after the site, which must outlive it
-  opcbrowse::StatusCounter counter_;
-  opcbrowse::Finder finder_;
-  opcbrowse::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
+  host::StatusCounter counter_;
+  host::Finder finder_;
+  host::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
   bool busy_ = false;
   bool quitPending_ = false;
   bool changedSinceSave_ = false;

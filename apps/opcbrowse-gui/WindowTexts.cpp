@@ -7,7 +7,7 @@ namespace gui {
 
 WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   auto Tr = [language](const resources::Texts& texts) {
-    return QString::fromStdU16String(opcbrowse::Text(language, texts));
+    return QString::fromStdU16String(host::Text(language, texts));
   };
   WindowTexts& t = *this;
   t.fileMenu = Tr({u"&Datei", u"&File"});

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace opcbrowse;
+using namespace host;
 
 // The terminal browser's usage with this program's name, its keys left out (the menus show
 // this program's).

@@ -83,40 +83,40 @@ bool ColourWanted() {
   return noColor == nullptr || *noColor == '\0';
 }
 
-std::optional<HostKey> KeyOf(wint_t code) {
+std::optional<host::HostKey> KeyOf(wint_t code) {
   switch (code) {
     case KEY_UP:
-      return HostKey::Up;
+      return host::HostKey::Up;
     case KEY_DOWN:
-      return HostKey::Down;
+      return host::HostKey::Down;
     case KEY_LEFT:
-      return HostKey::Left;
+      return host::HostKey::Left;
     case KEY_RIGHT:
-      return HostKey::Right;
+      return host::HostKey::Right;
     case KEY_HOME:
-      return HostKey::Home;
+      return host::HostKey::Home;
     case KEY_END:
-      return HostKey::End;
+      return host::HostKey::End;
     case KEY_PPAGE:
-      return HostKey::PageUp;
+      return host::HostKey::PageUp;
     case KEY_NPAGE:
-      return HostKey::PageDown;
+      return host::HostKey::PageDown;
     case KEY_ENTER:
-      return HostKey::Enter;
+      return host::HostKey::Enter;
     case KEY_BTAB:
-      return HostKey::BackTab;
+      return host::HostKey::BackTab;
     case KEY_BACKSPACE:
-      return HostKey::Backspace;
+      return host::HostKey::Backspace;
     case KEY_DC:
-      return HostKey::Delete;
+      return host::HostKey::Delete;
     case KEY_IC:
-      return HostKey::Insert;
+      return host::HostKey::Insert;
     default:
       break;
   }
-  if (code == KEY_F(15)) return HostKey::ShiftF3;  // Shift adds 12 to the function keys
+  if (code == KEY_F(15)) return host::HostKey::ShiftF3;  // Shift adds 12 to the function keys
   if (code >= KEY_F(1) && code <= KEY_F(12)) {
-    return static_cast<HostKey>(static_cast<int>(HostKey::F1) + int(code - KEY_F(1)));
+    return static_cast<host::HostKey>(static_cast<int>(host::HostKey::F1) + int(code - KEY_F(1)));
   }
   return std::nullopt;
 }
@@ -219,7 +219,7 @@ std::optional<Input> CursesTerminal::poll(int timeoutMs) {
 std::optional<Input> CursesTerminal::keyInput(wint_t code) {
   if (code == KEY_RESIZE) return Input::Resize();
   if (code == KEY_MOUSE) return mouse();
-  if (std::optional<HostKey> key = KeyOf(code)) return Input::Key(*key);
+  if (std::optional<host::HostKey> key = KeyOf(code)) return Input::Key(*key);
   return std::nullopt;
 }
 
@@ -229,12 +229,12 @@ std::optional<Input> CursesTerminal::charInput(wint_t code) {
       return escape();
     case '\r':
     case '\n':
-      return Input::Key(HostKey::Enter);
+      return Input::Key(host::HostKey::Enter);
     case '\t':
-      return Input::Key(HostKey::Tab);
+      return Input::Key(host::HostKey::Tab);
     case 127:
     case 8:
-      return Input::Key(HostKey::Backspace);
+      return Input::Key(host::HostKey::Backspace);
     default:
       return Input::Char(static_cast<char32_t>(code));
   }
@@ -246,7 +246,7 @@ std::optional<Input> CursesTerminal::charInput(wint_t code) {
 std::optional<Input> CursesTerminal::escape() {
   timeout(0);
   wint_t code = 0;
-  if (get_wch(&code) == ERR) return Input::Key(HostKey::Escape);
+  if (get_wch(&code) == ERR) return Input::Key(host::HostKey::Escape);
   if (code != '[' && code != 'O') return std::nullopt;
   if (get_wch(&code) == ERR) return std::nullopt;
   if (code == '<') return sgrMouse();

@@ -16,7 +16,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 // What a character is drawn as: itself, U+FFFD for a control character, 0 for nothing.
 char32_t Shown(char32_t ch) {
   if (u_charType(static_cast<UChar32>(ch)) == U_CONTROL_CHAR) return kReplacement;
-  return CharWidth(ch) == 0 ? 0 : ch;
+  return host::CharWidth(ch) == 0 ? 0 : ch;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ Cell* Grid::cell(int col, int row) {
 int Grid::put(int col, int row, char32_t ch, uint8_t attr) {
   char32_t shown = Shown(ch);
   if (shown == 0) return col;
-  int width = CharWidth(shown);
+  int width = host::CharWidth(shown);
   if (width == 2 && col + 1 >= cols_) {
     shown = U' ';
     width = 1;
@@ -46,11 +46,11 @@ int Grid::put(int col, int row, char32_t ch, uint8_t attr) {
 
 int Grid::put(int col, int row, std::u16string_view text, uint8_t attr, int endCol) {
   endCol = std::min(endCol, cols_);
-  for (char32_t ch : CodePoints(text)) {
+  for (char32_t ch : host::CodePoints(text)) {
     if (col >= endCol) break;
     char32_t shown = Shown(ch);
     if (shown == 0) continue;
-    if (CharWidth(shown) == 2 && col + 1 >= endCol) shown = U' ';
+    if (host::CharWidth(shown) == 2 && col + 1 >= endCol) shown = U' ';
     col = put(col, row, shown, attr);
   }
   return col;
@@ -58,7 +58,8 @@ int Grid::put(int col, int row, std::u16string_view text, uint8_t attr, int endC
 
 int Grid::putCut(int col, int row, std::u16string_view text, uint8_t attr, int endCol) {
   endCol = std::min(endCol, cols_);
-  if (col + TextWidth(text) <= endCol || endCol - col < 1) return put(col, row, text, attr, endCol);
+  if (col + host::TextWidth(text) <= endCol || endCol - col < 1)
+    return put(col, row, text, attr, endCol);
   int end = put(col, row, text, attr, endCol - 1);
   fill(end, row, endCol - 1 - end, U' ', attr);  // a wide character that did not fit
   return put(endCol - 1, row, U'…', attr);

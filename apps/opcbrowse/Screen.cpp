@@ -112,12 +112,12 @@ struct RowPainter {
     if (row.picture.starts_with(u"imgOrdner")) {
       return row.picture.ends_with(u'2') ? kPartialColour : kFolderColour;
     }
-    switch (ui.marks != nullptr ? ui.marks->markOf(row.node) : ItemMark::None) {
-      case ItemMark::Add:
+    switch (ui.marks != nullptr ? ui.marks->markOf(row.node) : host::ItemMark::None) {
+      case host::ItemMark::Add:
         return kAddColour;
-      case ItemMark::Change:
+      case host::ItemMark::Change:
         return kChangeColour;
-      case ItemMark::Remove:
+      case host::ItemMark::Remove:
         return kRemoveColour;
       default:
         return kNoColour;
@@ -252,7 +252,7 @@ void Wrap(std::u16string_view text, int width, std::vector<std::u16string>& out)
   do {
     size_t end = std::min(text.find(u' ', pos), text.size());
     std::u16string_view word = text.substr(pos, end - pos);
-    if (!line.empty() && lineWidth + 1 + TextWidth(word) > width) flush();
+    if (!line.empty() && lineWidth + 1 + host::TextWidth(word) > width) flush();
     if (!line.empty()) {
       line += u' ';
       ++lineWidth;
@@ -262,7 +262,7 @@ void Wrap(std::u16string_view text, int width, std::vector<std::u16string>& out)
       size_t start = i;
       UChar32 ch;
       U16_NEXT(word.data(), i, word.size(), ch);
-      int w = CharWidth(static_cast<char32_t>(ch));
+      int w = host::CharWidth(static_cast<char32_t>(ch));
       if (lineWidth + w > width && !line.empty()) flush();
       line += word.substr(start, i - start);
       lineWidth += w;
@@ -288,7 +288,7 @@ std::vector<std::u16string> PromptLines(const std::u16string& prompt, int width)
 }
 
 std::u16string ButtonCaption(MsgResult button, resources::Language language) {
-  return u"[ " + ButtonText(button, language) + u" ]";
+  return u"[ " + host::ButtonText(button, language) + u" ]";
 }
 
 }  // namespace
@@ -300,11 +300,11 @@ DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language langu
                                        ? std::vector<MsgResult>{MsgResult::Yes, MsgResult::No}
                                        : std::vector<MsgResult>{MsgResult::OK};
   int buttonsWidth = -3;
-  for (MsgResult b : buttons) buttonsWidth += TextWidth(ButtonCaption(b, language)) + 3;
+  for (MsgResult b : buttons) buttonsWidth += host::TextWidth(ButtonCaption(b, language)) + 3;
   int maxText = std::max(1, std::min(cols - 6, 72));
   out.lines = PromptLines(dialog.prompt, maxText);
-  int inner = std::max(buttonsWidth, TextWidth(dialog.title) + 2);
-  for (const auto& line : out.lines) inner = std::max(inner, TextWidth(line));
+  int inner = std::max(buttonsWidth, host::TextWidth(dialog.title) + 2);
+  for (const auto& line : out.lines) inner = std::max(inner, host::TextWidth(line));
   int width = std::min(cols, inner + 4);
   int maxLines = std::max(0, rows - 4);
   if (int(out.lines.size()) > maxLines) out.lines.resize(size_t(maxLines));
@@ -313,7 +313,7 @@ DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language langu
   int col = out.frame.col + (width - buttonsWidth) / 2;
   int row = out.frame.row + height - 2;
   for (MsgResult b : buttons) {
-    int w = TextWidth(ButtonCaption(b, language));
+    int w = host::TextWidth(ButtonCaption(b, language));
     out.buttons.push_back({b, Rect{col, row, w, 1}});
     col += w + 3;
   }
@@ -345,16 +345,16 @@ namespace {
 
 // ---- the host's own lines ----
 
-void DrawDetailsLine(Grid& g, int row, const std::optional<ItemDetails>& d,
+void DrawDetailsLine(Grid& g, int row, const std::optional<host::ItemDetails>& d,
                      resources::Language language) {
   if (!d) return;
   std::u16string line = d->path;
-  for (const auto& [label, value] : DetailFields(*d, language))
+  for (const auto& [label, value] : host::DetailFields(*d, language))
     line += u"  " + label + u": " + value;
   g.putCut(0, row, line, kPlain, g.cols());
 }
 
-void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<ItemDetails>& d,
+void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<host::ItemDetails>& d,
                      resources::Language language) {
   Blank(g, pane);
   for (int row = pane.row; row < pane.row + pane.rows; ++row) g.put(pane.col, row, U'│', kDim);
@@ -362,7 +362,7 @@ void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<ItemDetails>
   int col = pane.col + 2, end = pane.col + pane.cols;
   g.putCut(col, pane.row, d->path, kBold, end);
   int row = pane.row + 2;
-  for (const auto& [label, value] : DetailFields(*d, language)) {
+  for (const auto& [label, value] : host::DetailFields(*d, language)) {
     if (row + 1 >= pane.row + pane.rows) break;
     g.putCut(col, row++, label + u":", kDim, end);
     g.putCut(col + 1, row++, value, kPlain, end);
@@ -371,25 +371,25 @@ void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<ItemDetails>
 
 void DrawStatusLine(Grid& g, int row, const UiState& ui) {
   std::u16string line = ui.status;
-  if (ui.counts) line += (line.empty() ? u"" : u"   ") + CountsText(*ui.counts, ui.language);
+  if (ui.counts) line += (line.empty() ? u"" : u"   ") + host::CountsText(*ui.counts, ui.language);
   g.putCut(0, row, line, kPlain, g.cols());
 }
 
 void DrawFindLine(Grid& g, int row, const FindLine& find, resources::Language language) {
-  int col = g.put(0, row, FindPrompt(language) + find.pattern, kReverse);
+  int col = g.put(0, row, host::FindPrompt(language) + find.pattern, kReverse);
   col = g.put(col, row, U'_', kReverse | kBold);
   std::u16string rest =
       u"   " +
       (find.pattern.empty() ? std::u16string()
-                            : MatchText(find.current, find.total, language) + u"   ") +
-      FindHints(language);
+                            : host::MatchText(find.current, find.total, language) + u"   ") +
+      host::FindHints(language);
   g.putCut(col, row, rest, kReverse, g.cols());
 }
 
 void DrawHelp(Grid& g, resources::Language language) {
-  std::vector<std::u16string> lines = HelpLines(language);
+  std::vector<std::u16string> lines = host::HelpLines(language);
   int width = 0;
-  for (const auto& line : lines) width = std::max(width, TextWidth(line));
+  for (const auto& line : lines) width = std::max(width, host::TextWidth(line));
   Rect f{0, 0, std::min(g.cols(), width + 4), std::min(g.rows(), int(lines.size()) + 2)};
   f.col = (g.cols() - f.cols) / 2;
   f.row = (g.rows() - f.rows) / 2;
@@ -471,7 +471,7 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
   DrawProgress(g, control.pgs(), clip);
   DrawTree(g, control.tvw(), clip, ui);
   DrawTextBox(g, control.txt(), clip);
-  std::optional<ItemDetails> details = DetailsOf(control.tvw().selectedItem());
+  std::optional<host::ItemDetails> details = host::DetailsOf(control.tvw().selectedItem());
   if (layout.detailsRow >= 0) DrawDetailsLine(g, layout.detailsRow, details, ui.language);
   if (layout.detailsPane.cols > 0) DrawDetailsPane(g, layout.detailsPane, details, ui.language);
   if (layout.statusRow >= 0) DrawStatusLine(g, layout.statusRow, ui);
@@ -481,8 +481,8 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
       DrawFindLine(g, layout.helpRow, *ui.find, ui.language);
     } else {
       bool message = layout.statusRow < 0 && !ui.status.empty();
-      g.putCut(0, layout.helpRow, message ? ui.status : KeyHelp(ui.language, g.cols()), kReverse,
-               g.cols());
+      g.putCut(0, layout.helpRow, message ? ui.status : host::KeyHelp(ui.language, g.cols()),
+               kReverse, g.cols());
     }
   }
   if (ui.help) DrawHelp(g, ui.language);

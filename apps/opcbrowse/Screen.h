@@ -42,12 +42,12 @@ struct UiState {
   std::optional<MessageDialog> dialog;                           // drawn on top when set
   std::u16string status;  // a message: in the status line, else in place of the key help
   bool panels = false;    // the details of the highlighted item and the status counts
-  std::optional<StatusCounts> counts;    // shown in the status line
-  const StatusCounter* marks = nullptr;  // colours the items by their change set
-  std::optional<FindLine> find;          // replaces the key help while open
-  bool help = false;                     // the help screen over everything
-  bool ascii = false;                    // plain ASCII instead of line drawing and arrows
-  bool colour = false;                   // colours that carry meaning
+  std::optional<host::StatusCounts> counts;    // shown in the status line
+  const host::StatusCounter* marks = nullptr;  // colours the items by their change set
+  std::optional<FindLine> find;                // replaces the key help while open
+  bool help = false;                           // the help screen over everything
+  bool ascii = false;                          // plain ASCII instead of line drawing and arrows
+  bool colour = false;                         // colours that carry meaning
 };
 
 struct Rect {

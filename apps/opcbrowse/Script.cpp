@@ -175,7 +175,7 @@ class ScriptSite : public platform::RecordingHostSite {
 
 // A key of a script: one without character, one of the tree's own, or characters to type.
 struct ScriptKey {
-  std::optional<HostKey> host;
+  std::optional<host::HostKey> host;
   std::optional<widgets::Key> tree;
   std::u16string typed;
 };
@@ -183,16 +183,16 @@ struct ScriptKey {
 std::optional<ScriptKey> NamedKey(std::u16string_view name) {
   static const std::vector<std::pair<std::u16string_view, ScriptKey>> kKeys = {
       {u"space", {std::nullopt, std::nullopt, u" "}},
-      {u"enter", {HostKey::Enter, std::nullopt, {}}},
-      {u"up", {HostKey::Up, std::nullopt, {}}},
-      {u"down", {HostKey::Down, std::nullopt, {}}},
-      {u"left", {HostKey::Left, std::nullopt, {}}},
-      {u"right", {HostKey::Right, std::nullopt, {}}},
-      {u"home", {HostKey::Home, std::nullopt, {}}},
-      {u"end", {HostKey::End, std::nullopt, {}}},
-      {u"pageup", {HostKey::PageUp, std::nullopt, {}}},
-      {u"pagedown", {HostKey::PageDown, std::nullopt, {}}},
-      {u"backspace", {HostKey::Backspace, std::nullopt, {}}},
+      {u"enter", {host::HostKey::Enter, std::nullopt, {}}},
+      {u"up", {host::HostKey::Up, std::nullopt, {}}},
+      {u"down", {host::HostKey::Down, std::nullopt, {}}},
+      {u"left", {host::HostKey::Left, std::nullopt, {}}},
+      {u"right", {host::HostKey::Right, std::nullopt, {}}},
+      {u"home", {host::HostKey::Home, std::nullopt, {}}},
+      {u"end", {host::HostKey::End, std::nullopt, {}}},
+      {u"pageup", {host::HostKey::PageUp, std::nullopt, {}}},
+      {u"pagedown", {host::HostKey::PageDown, std::nullopt, {}}},
+      {u"backspace", {host::HostKey::Backspace, std::nullopt, {}}},
       {u"add", {std::nullopt, widgets::Key::Add, {}}},
       {u"subtract", {std::nullopt, widgets::Key::Subtract, {}}},
       {u"multiply", {std::nullopt, widgets::Key::Multiply, {}}},
@@ -274,14 +274,14 @@ class ScriptHost {
     std::filesystem::path file = ToUtf8(line.text("the item table file"));
     line.end();
     OPCItemBrowser& c = control();
-    failing([&] { c.put_Data(ReadItemTable(file)); });
+    failing([&] { c.put_Data(host::ReadItemTable(file)); });
   }
 
   void changes(Line& line) {
     std::filesystem::path file = ToUtf8(line.text("the change-set file"));
     line.end();
     OPCItemBrowser& c = control();
-    failing([&] { WriteChangeSets(ReadChangeSets(c), file); });
+    failing([&] { host::WriteChangeSets(host::ReadChangeSets(c), file); });
   }
 
   void select(Line& line) {
@@ -422,21 +422,21 @@ class ScriptHost {
       double y = line.number("a y in twips");
       line.end();
       OPCItemBrowser& c = control();
-      failing([&] { Click(c.tvw(), float(x), float(y)); });
+      failing([&] { host::Click(c.tvw(), float(x), float(y)); });
       return;
     }
-    NodePart target = NodePart::Box;
+    host::NodePart target = host::NodePart::Box;
     if (part == u"picture") {
-      target = NodePart::Picture;
+      target = host::NodePart::Picture;
     } else if (part == u"label") {
-      target = NodePart::Label;
+      target = host::NodePart::Label;
     } else if (part != u"box") {
       Stop("click takes box, picture, label or at");
     }
     widgets::Node node = find(line.path());
     failing([&] {
-      auto [x, y] = PointOf(control().tvw(), node, target);
-      Click(control().tvw(), x, y);
+      auto [x, y] = host::PointOf(control().tvw(), node, target);
+      host::Click(control().tvw(), x, y);
     });
   }
 
@@ -459,9 +459,9 @@ class ScriptHost {
         node->ensureVisible();
         tvw.setSelectedItem(*node);
       }
-      if (k.host) PressKey(tvw, *k.host);
+      if (k.host) host::PressKey(tvw, *k.host);
       if (k.tree) tvw.keyDown(*k.tree);
-      for (char32_t ch : CodePoints(k.typed)) TypeCharacter(tvw, ch);
+      for (char32_t ch : host::CodePoints(k.typed)) host::TypeCharacter(tvw, ch);
     });
   }
 
@@ -511,7 +511,7 @@ class ScriptHost {
 
   void printScreen(int cols, int rows) {
     UiState ui;
-    ui.language = LanguageOf(control());
+    ui.language = host::LanguageOf(control());
     std::string text = Render(control(), ui, cols, rows).text();
     size_t pos = 0;
     while (pos < text.size()) {

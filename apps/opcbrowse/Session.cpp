@@ -32,7 +32,7 @@ void ShowStart(widgets::TreeView& tvw) {
   while (!node.parent().isNothing()) node = node.parent();
   for (node = node.firstSibling(); !node.isNothing(); node = node.next()) node.setExpanded(true);
   for (widgets::Node item : tvw) {
-    if (ItemOf(item) == nullptr || StateOf(item) != u'1') continue;
+    if (host::ItemOf(item) == nullptr || host::StateOf(item) != u'1') continue;
     for (widgets::Node up = item.parent(); !up.isNothing() && !up.expanded(); up = up.parent()) {
       up.setExpanded(true);
     }
@@ -44,7 +44,7 @@ void ShowStart(widgets::TreeView& tvw) {
 }
 
 // Runs the control's lifecycle and the options' properties, in the order a host on a form does.
-void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* settings,
+void Prepare(OPCItemBrowser& c, const host::Options& o, platform::FilePropertyBag* settings,
              const Variant& data) {
   c.Initialize();
   if (settings != nullptr || o.language) {
@@ -57,16 +57,16 @@ void Prepare(OPCItemBrowser& c, const Options& o, platform::FilePropertyBag* set
   } else {
     c.InitProperties();
   }
-  ApplyOptions(c, o);
+  host::ApplyOptions(c, o);
   c.put_Data(data);
 }
 
 }  // namespace
 
-Session::Session(Options options, automation::ServerFactory servers)
+Session::Session(host::Options options, automation::ServerFactory servers)
     : options_(std::move(options)), servers_(std::move(servers)), browseStep_(ShowStart) {
-  if (!options_.itemsFile.empty()) data_ = ReadItemTable(options_.itemsFile);
-  if (!options_.outFile.empty()) PrepareOutFile(options_.outFile);
+  if (!options_.itemsFile.empty()) data_ = host::ReadItemTable(options_.itemsFile);
+  if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
     settings_ = std::make_unique<platform::FilePropertyBag>(options_.settingsFile);
     settings_->load();
@@ -84,7 +84,7 @@ int Session::run(Terminal& terminal) {
   ui.panels = true;
   ui.ascii = !terminal.lineDrawing();
   ui.colour = terminal.colour();
-  OPCItemBrowser control(host, WatchedServers(servers_, [&host] { host.serverCalled(); }));
+  OPCItemBrowser control(host, host::WatchedServers(servers_, [&host] { host.serverCalled(); }));
   host.attach(control);
   Extent extent = ControlExtent(terminal.cols(), terminal.rows(), ui);
   control.SetExtent(extent.width, extent.height);
@@ -92,9 +92,9 @@ int Session::run(Terminal& terminal) {
     Prepare(control, options_, settings_.get(), data_);
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
-    return exitStatus::kFileFailed;
+    return host::exitStatus::kFileFailed;
   }
-  ui.language = LanguageOf(control);
+  ui.language = host::LanguageOf(control);
   try {
     Command command = browse(host, control, false);
     while (command != Command::Quit) {
@@ -118,7 +118,7 @@ int Session::run(Terminal& terminal) {
       }
     }
   } catch (const SessionAborted&) {
-    return exitStatus::kAborted;
+    return host::exitStatus::kAborted;
   }
   return finish(host, control);
 }
@@ -127,9 +127,10 @@ Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again)
   UiState& ui = host.ui();
   ui.find.reset();
   host.setBusy(true);
-  BrowseResult result = browseStep_.run(control, host.counter(), host.finder(), again, ui.language);
+  host::BrowseResult result =
+      browseStep_.run(control, host.counter(), host.finder(), again, ui.language);
   host.setBusy(false);
-  tree_ = result.outcome != BrowseOutcome::NoTree;
+  tree_ = result.outcome != host::BrowseOutcome::NoTree;
   ui.status = result.status.empty() && result.failure ? platform::FromUtf8(Failure(*result.failure))
                                                       : result.status;
   return host.takeHeld();
@@ -144,12 +145,12 @@ void Session::saveSettings(OPCItemBrowser& control) {
 Command Session::saveNow(TerminalHost& host, OPCItemBrowser& control) {
   UiState& ui = host.ui();
   if (options_.settingsFile.empty()) {
-    ui.status = NoSettingsFileText(ui.language);
+    ui.status = host::NoSettingsFileText(ui.language);
     return Command::None;
   }
   try {
     saveSettings(control);
-    ui.status = SettingsSavedText(platform::FromUtf8(options_.settingsFile), ui.language);
+    ui.status = host::SettingsSavedText(platform::FromUtf8(options_.settingsFile), ui.language);
   } catch (const ComError& e) {
     ui.status = platform::FromUtf8(Failure(e));
   }
@@ -158,31 +159,32 @@ Command Session::saveNow(TerminalHost& host, OPCItemBrowser& control) {
 
 bool Session::confirmQuit(TerminalHost& host) {
   if (!options_.outFile.empty() || host.changes() == 0 || !tree_) return true;
-  return host.messageBox(QuitUnsavedPrompt(host.ui().language), platform::MsgButtons::YesNo,
-                         QuitUnsavedTitle()) == platform::MsgResult::Yes;
+  return host.messageBox(host::QuitUnsavedPrompt(host.ui().language), platform::MsgButtons::YesNo,
+                         host::QuitUnsavedTitle()) == platform::MsgResult::Yes;
 }
 
 int Session::finish(TerminalHost& host, OPCItemBrowser& control) {
-  Language language = host.ui().language;
+  resources::Language language = host.ui().language;
   try {
     if (!tree_) {
       // Without a tree the change sets would say "remove everything": nothing is written.
       if (options_.saveSettings) saveSettings(control);
-      report_.push_back("opcbrowse: " + platform::ToUtf8(NothingWrittenText(
+      report_.push_back("opcbrowse: " + platform::ToUtf8(host::NothingWrittenText(
                                             control.get_OPCServerProgID(), language)));
-      return exitStatus::kNoTree;
+      return host::exitStatus::kNoTree;
     }
-    ChangeSets sets = ReadChangeSets(control);
-    if (!options_.outFile.empty()) WriteChangeSets(sets, options_.outFile);
+    host::ChangeSets sets = host::ReadChangeSets(control);
+    if (!options_.outFile.empty()) host::WriteChangeSets(sets, options_.outFile);
     if (options_.saveSettings) saveSettings(control);
-    StatusCounts counts{ItemCount(sets.selected), ItemCount(sets.toAdd), ItemCount(sets.toChange),
-                        ItemCount(sets.toRemove), ItemCount(sets.notOnServer)};
-    report_.push_back("opcbrowse: " + platform::ToUtf8(SummaryText(
+    host::StatusCounts counts{host::ItemCount(sets.selected), host::ItemCount(sets.toAdd),
+                              host::ItemCount(sets.toChange), host::ItemCount(sets.toRemove),
+                              host::ItemCount(sets.notOnServer)};
+    report_.push_back("opcbrowse: " + platform::ToUtf8(host::SummaryText(
                                           counts, platform::FromUtf8(options_.outFile), language)));
-    return exitStatus::kDone;
+    return host::exitStatus::kDone;
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
-    return exitStatus::kFileFailed;
+    return host::exitStatus::kFileFailed;
   }
 }
 

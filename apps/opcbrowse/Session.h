@@ -22,7 +22,7 @@ class Session {
   // Reads the host item table and the settings file the options name and prepares the --out
   // file's folder (before anything is shown), so that a bad file is a failure here:
   // platform::ComError naming the file, line and fault.
-  Session(Options options, automation::ServerFactory servers);
+  Session(host::Options options, automation::ServerFactory servers);
 
   // Creates the control on the terminal, browses and serves the user until they quit; then reads
   // the change sets, writes them and the settings. Returns the exit status (exitStatus::…).
@@ -45,12 +45,12 @@ class Session {
   // The change sets read and written, the settings saved if asked, the summary reported.
   int finish(TerminalHost& host, OPCItemBrowser& control);
 
-  Options options_;
+  host::Options options_;
   automation::ServerFactory servers_;
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   bool tree_ = false;                                    // the last Browse left a tree
-  BrowseStep browseStep_;                                // keeps the user's work for the next F5
+  host::BrowseStep browseStep_;                          // keeps the user's work for the next F5
   std::vector<std::string> report_;
 };
 

@@ -21,16 +21,16 @@ struct MouseInput {
 struct Input {
   enum class Kind { Char, Key, Mouse, Resize };
   Kind kind = Kind::Char;
-  char32_t ch = 0;               // Kind::Char
-  HostKey key = HostKey::Enter;  // Kind::Key
-  MouseInput mouse;              // Kind::Mouse
+  char32_t ch = 0;                           // Kind::Char
+  host::HostKey key = host::HostKey::Enter;  // Kind::Key
+  MouseInput mouse;                          // Kind::Mouse
 
   static Input Char(char32_t c) {
     Input in;
     in.ch = c;
     return in;
   }
-  static Input Key(HostKey k) {
+  static Input Key(host::HostKey k) {
     Input in;
     in.kind = Kind::Key;
     in.key = k;

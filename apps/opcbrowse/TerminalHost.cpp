@@ -67,7 +67,7 @@ Command TerminalHost::handle(const Input& input) {
   if (busy_) {
     // Inside Browse the tree is out of the user's reach; only leaving is remembered.
     if ((input.kind == Input::Kind::Key &&
-         (input.key == HostKey::F10 || input.key == HostKey::Escape)) ||
+         (input.key == host::HostKey::F10 || input.key == host::HostKey::Escape)) ||
         (input.kind == Input::Kind::Char && input.ch == U'q')) {
       held_ = Command::Quit;
     }
@@ -113,61 +113,61 @@ Command TerminalHost::character(char32_t ch) {
       return Command::None;
     case U'a':
       if (!finder_.matches().empty()) {
-        ui_.status = TickedMatchesText(finder_.tickAll(tvw), ui_.language);
+        ui_.status = host::TickedMatchesText(finder_.tickAll(tvw), ui_.language);
         search(finder_.pattern());  // the folders' states changed, not the matches
       }
       return Command::None;
     default:
-      TypeCharacter(tvw, ch);
+      host::TypeCharacter(tvw, ch);
       return Command::None;
   }
 }
 
-Command TerminalHost::key(HostKey key) {
+Command TerminalHost::key(host::HostKey key) {
   widgets::TreeView& tvw = control_->tvw();
   switch (key) {
-    case HostKey::F1:
+    case host::HostKey::F1:
       ui_.help = true;
       return Command::None;
-    case HostKey::F2:
+    case host::HostKey::F2:
       return Command::Save;
-    case HostKey::F3:
+    case host::HostKey::F3:
       showMatch(finder_.next(tvw));
       return Command::None;
-    case HostKey::ShiftF3:
+    case host::HostKey::ShiftF3:
       showMatch(finder_.previous(tvw));
       return Command::None;
-    case HostKey::F5:
+    case host::HostKey::F5:
       return Command::Browse;
-    case HostKey::F10:
-    case HostKey::Escape:
+    case host::HostKey::F10:
+    case host::HostKey::Escape:
       return Command::Quit;
     default:
-      PressKey(tvw, key);
+      host::PressKey(tvw, key);
       return Command::None;
   }
 }
 
 bool TerminalHost::findInput(const Input& input) {
   widgets::TreeView& tvw = control_->tvw();
-  if (input.kind == Input::Kind::Key && input.key == HostKey::Escape) {
+  if (input.kind == Input::Kind::Key && input.key == host::HostKey::Escape) {
     ui_.find.reset();
     finder_.clear();
     editingFind_ = false;
     return true;
   }
-  if (input.kind == Input::Kind::Key && input.key == HostKey::Enter) {
+  if (input.kind == Input::Kind::Key && input.key == host::HostKey::Enter) {
     if (!editingFind_) showMatch(finder_.next(tvw));
     editingFind_ = false;
     return true;
   }
   if (!editingFind_) return false;
   if (input.kind == Input::Kind::Char && input.ch >= U' ' && input.ch != 0x7F) {
-    search(finder_.pattern() + CodeUnits(input.ch));
+    search(finder_.pattern() + host::CodeUnits(input.ch));
     showMatch(finder_.show(tvw));
     return true;
   }
-  if (input.kind == Input::Kind::Key && input.key == HostKey::Backspace) {
+  if (input.kind == Input::Kind::Key && input.key == host::HostKey::Backspace) {
     std::u16string pattern = finder_.pattern();
     if (!pattern.empty()) pattern.pop_back();
     if (!pattern.empty() && (pattern.back() & 0xFC00) == 0xD800) pattern.pop_back();
@@ -224,15 +224,15 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   }
   if (input.kind == Input::Kind::Key) {
     switch (input.key) {
-      case HostKey::Enter:
+      case host::HostKey::Enter:
         return d.focus;
-      case HostKey::Escape:
+      case host::HostKey::Escape:
         if (!yesNo) return MsgResult::OK;  // a Yes/No box has no way out but its buttons
         break;
-      case HostKey::Tab:
-      case HostKey::BackTab:
-      case HostKey::Left:
-      case HostKey::Right:
+      case host::HostKey::Tab:
+      case host::HostKey::BackTab:
+      case host::HostKey::Left:
+      case host::HostKey::Right:
         if (yesNo) d.focus = d.focus == MsgResult::Yes ? MsgResult::No : MsgResult::Yes;
         break;
       default:

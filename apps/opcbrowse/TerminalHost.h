@@ -36,8 +36,8 @@ class TerminalHost : public platform::HostSite {
   void attach(OPCItemBrowser& control) { control_ = &control; }
 
   UiState& ui() { return ui_; }
-  StatusCounter& counter() { return counter_; }
-  Finder& finder() { return finder_; }
+  host::StatusCounter& counter() { return counter_; }
+  host::Finder& finder() { return finder_; }
   int changes() const { return changes_; }
 
   // Draws the whole screen now.
@@ -70,7 +70,7 @@ class TerminalHost : public platform::HostSite {
  private:
   // Ctrl-C: the session ends; SessionAborted is thrown.
   [[noreturn]] void leave();
-  Command key(HostKey key);
+  Command key(host::HostKey key);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
   bool findInput(const Input& input);
@@ -85,8 +85,8 @@ class TerminalHost : public platform::HostSite {
   Terminal& terminal_;
   OPCItemBrowser* control_ = nullptr;
   UiState ui_;
-  StatusCounter counter_;
-  Finder finder_;
+  host::StatusCounter counter_;
+  host::Finder finder_;
   bool editingFind_ = false;
   int changes_ = 0;
   bool busy_ = false;

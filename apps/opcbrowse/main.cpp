@@ -23,7 +23,7 @@ int RunScriptFile(const std::string& file, automation::ServerFactory servers) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "opcbrowse: cannot read the script " << file << "\n";
-    return exitStatus::kFileFailed;
+    return host::exitStatus::kFileFailed;
   }
   return RunScript(in, file, std::cout, std::cerr, std::move(servers));
 }
@@ -32,26 +32,26 @@ std::string Description(const platform::ComError& e) {
   return "opcbrowse: " + platform::ToUtf8(e.description()) + "\n";
 }
 
-int Browse(Options options, automation::ServerFactory servers) {
-  TakeLanguageFromLocale(options);
+int Browse(host::Options options, automation::ServerFactory servers) {
+  host::TakeLanguageFromLocale(options);
   std::unique_ptr<Session> session;
   try {
     session = std::make_unique<Session>(options, std::move(servers));
   } catch (const platform::ComError& e) {
     std::cerr << Description(e);
-    return exitStatus::kFileFailed;
+    return host::exitStatus::kFileFailed;
   }
   std::unique_ptr<CursesTerminal> terminal;
   try {
     terminal = std::make_unique<CursesTerminal>();
   } catch (const platform::ComError& e) {
     std::cerr << Description(e);
-    return exitStatus::kNoTerminal;
+    return host::exitStatus::kNoTerminal;
   }
   int status = session->run(*terminal);
   terminal.reset();  // the screen is restored before the report is printed
   for (const std::string& line : session->report()) {
-    (status == exitStatus::kDone ? std::cout : std::cerr) << line << "\n";
+    (status == host::exitStatus::kDone ? std::cout : std::cerr) << line << "\n";
   }
   return status;
 }
@@ -59,14 +59,15 @@ int Browse(Options options, automation::ServerFactory servers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
+  host::Options options;
   try {
-    options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const platform::ComError& e) {
-    std::cerr << Description(e) << "\n" << UsageText();
-    return exitStatus::kUsage;
+    std::cerr << Description(e) << "\n" << host::UsageText();
+    return host::exitStatus::kUsage;
   }
-  if (std::optional<int> status = AnswerInformationOptions(options, UsageText())) return *status;
+  if (std::optional<int> status = host::AnswerInformationOptions(options, host::UsageText()))
+    return *status;
   // OPC UA servers by their endpoint or catalog entry, every other ProgID a simulation server.
   automation::ServerFactory servers = automation::DefaultServerFactory();
   if (options.runScript) return RunScriptFile(options.script, std::move(servers));

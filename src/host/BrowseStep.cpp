@@ -3,7 +3,7 @@
 
 #include "host/HostTexts.h"
 
-namespace opcbrowse {
+namespace host {
 
 using platform::ComError;
 using resources::Language;
@@ -61,4 +61,4 @@ std::u16string BrowseStep::followNewTree(OPCItemBrowser& control, StatusCounter&
   return again ? BrowsedAgainText(notRestored, language) : std::u16string();
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -15,7 +15,7 @@
 #include "platform/ComError.h"
 #include "resources/Language.h"
 
-namespace opcbrowse {
+namespace host {
 
 enum class BrowseOutcome {
   NoTree,       // the tree is gone
@@ -55,4 +55,4 @@ class BrowseStep {
   TreeSnapshot snapshot_;  // the user's work on the last tree that was there
 };
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "platform/ComError.h"
 #include "platform/Dictionary.h"
 
-namespace opcbrowse {
+namespace host {
 
 using platform::Variant;
 
@@ -141,4 +141,4 @@ const StatusCounts& StatusCounter::counts() {
   return counts_;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "platform/Dictionary.h"
 #include "platform/Variant.h"
 
-namespace opcbrowse {
+namespace host {
 
 struct StatusCounts {
   int32_t selected = 0;
@@ -64,4 +64,4 @@ class StatusCounter {
 platform::Variant ItemsNotOnServer(const OPCItemBrowser& control,
                                    const platform::Variant& hostTable);
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -116,4 +116,4 @@ std::string CsvLine(const std::vector<std::string>& fields) {
   return out + "\n";
 }
 
-}  // namespace opcbrowse
+}  // namespace host

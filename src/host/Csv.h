@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace opcbrowse {
+namespace host {
 
 struct CsvRecord {
   int line = 0;  // the line on which the record begins, from 1
@@ -46,4 +46,4 @@ std::string CsvField(std::string_view value);
 // One record: the fields joined by commas, ended by "\n".
 std::string CsvLine(const std::vector<std::string>& fields);
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -7,7 +7,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/TextCompare.h"
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -124,4 +124,4 @@ int32_t Finder::tickAll(widgets::TreeView& tvw) const {
   return toggles;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

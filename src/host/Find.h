@@ -10,7 +10,7 @@
 
 #include "widgets/TreeView.h"
 
-namespace opcbrowse {
+namespace host {
 
 class Finder {
  public:
@@ -66,4 +66,4 @@ class Finder {
   int32_t current_ = -1;
 };
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -6,7 +6,7 @@
 #include "host/TextCells.h"
 #include "platform/Convert.h"
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -214,4 +214,4 @@ std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
   return counts + Text(language, {u"; geschrieben nach ", u"; written to "}) + outFile;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -12,7 +12,7 @@
 #include "platform/HostSite.h"
 #include "resources/Language.h"
 
-namespace opcbrowse {
+namespace host {
 
 using resources::Language;
 
@@ -68,4 +68,4 @@ std::u16string QuitUnsavedTitle();
 std::u16string SummaryText(const StatusCounts& counts, const std::u16string& outFile,
                            Language language);
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -3,7 +3,7 @@
 
 #include "host/TreeItems.h"
 
-namespace opcbrowse {
+namespace host {
 
 std::optional<ItemDetails> DetailsOf(const widgets::Node& node) {
   if (node.isNothing()) return std::nullopt;
@@ -21,4 +21,4 @@ std::optional<ItemDetails> DetailsOf(const widgets::Node& node) {
   return d;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "widgets/TreeView.h"
 
-namespace opcbrowse {
+namespace host {
 
 struct ItemDetails {
   bool item = false;        // an item; else a folder, which has only a path
@@ -22,4 +22,4 @@ struct ItemDetails {
 // The details of the node; none for no node.
 std::optional<ItemDetails> DetailsOf(const widgets::Node& node);
 
-}  // namespace opcbrowse
+}  // namespace host

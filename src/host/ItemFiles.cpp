@@ -15,7 +15,7 @@
 #include "platform/JsonReader.h"
 #include "platform/Utf.h"
 
-namespace opcbrowse {
+namespace host {
 
 using nlohmann::ordered_json;
 using platform::ComError;
@@ -369,4 +369,4 @@ void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file) 
                                                                     : FormatChangeSetsCsv(sets));
 }
 
-}  // namespace opcbrowse
+}  // namespace host

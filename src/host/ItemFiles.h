@@ -22,7 +22,7 @@
 #include "control/OPCItemBrowser.h"
 #include "platform/Variant.h"
 
-namespace opcbrowse {
+namespace host {
 
 // The six cells of one item, in the rows of the host table (0 ID ... 5 access path).
 using ItemCells = std::array<platform::Variant, 6>;
@@ -65,4 +65,4 @@ std::string FormatChangeSetsJson(const ChangeSets& sets);
 // (platform::WriteFileReplacing).
 void WriteChangeSets(const ChangeSets& sets, const std::filesystem::path& file);
 
-}  // namespace opcbrowse
+}  // namespace host

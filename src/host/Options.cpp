@@ -11,7 +11,7 @@
 #include "platform/Convert.h"
 #include "platform/Utf.h"
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -217,4 +217,4 @@ std::optional<int> AnswerInformationOptions(const Options& options, const std::s
   return exitStatus::kDone;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "control/OPCItemBrowser.h"
 #include "resources/Language.h"
 
-namespace opcbrowse {
+namespace host {
 
 struct Options {
   // opcbrowse run SCRIPT: the script host ("-" reads standard input).
@@ -68,4 +68,4 @@ inline constexpr int kAborted = 130;   // Ctrl-C: nothing was written
 // and gives the exit status; nothing when the options ask for a session.
 std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage);
 
-}  // namespace opcbrowse
+}  // namespace host

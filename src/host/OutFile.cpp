@@ -13,7 +13,7 @@
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -42,4 +42,4 @@ void PrepareOutFile(const std::filesystem::path& file) {
   ::unlink(name.data());
 }
 
-}  // namespace opcbrowse
+}  // namespace host

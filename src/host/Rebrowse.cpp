@@ -3,7 +3,7 @@
 
 #include "host/TreeItems.h"
 
-namespace opcbrowse {
+namespace host {
 
 TreeSnapshot TakeSnapshot(const OPCItemBrowser& control) {
   TreeSnapshot s;
@@ -107,4 +107,4 @@ int32_t RestoreSnapshot(OPCItemBrowser& control, const TreeSnapshot& s) {
   return missing;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "control/OPCItemBrowser.h"
 #include "platform/Dictionary.h"
 
-namespace opcbrowse {
+namespace host {
 
 // What the user had made of the tree.
 struct TreeSnapshot {
@@ -28,4 +28,4 @@ TreeSnapshot TakeSnapshot(const OPCItemBrowser& control);
 // that the new tree does not have. Does nothing to a snapshot without a tree.
 int32_t RestoreSnapshot(OPCItemBrowser& control, const TreeSnapshot& snapshot);
 
-}  // namespace opcbrowse
+}  // namespace host

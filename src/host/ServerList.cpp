@@ -4,7 +4,7 @@
 #include "automation/ServerFolders.h"
 #include "platform/Utf.h"
 
-namespace opcbrowse {
+namespace host {
 
 std::string ServerListText() {
   std::vector<automation::ServerFolder> folders = automation::DefaultServerFolders();
@@ -29,4 +29,4 @@ std::string ServerListText() {
   return out;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

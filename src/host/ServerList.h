@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace opcbrowse {
+namespace host {
 
 // The listing, one server per line with the folder it came from, then the generated forms.
 std::string ServerListText();
 
-}  // namespace opcbrowse
+}  // namespace host

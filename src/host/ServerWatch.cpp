@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -108,4 +108,4 @@ automation::ServerFactory WatchedServers(automation::ServerFactory servers,
   };
 }
 
-}  // namespace opcbrowse
+}  // namespace host

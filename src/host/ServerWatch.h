@@ -7,11 +7,11 @@
 
 #include "automation/OPCServer.h"
 
-namespace opcbrowse {
+namespace host {
 
 // The servers of the factory, each call of theirs (and of their browsers) preceded by onCall.
 // What onCall throws ends that call.
 automation::ServerFactory WatchedServers(automation::ServerFactory servers,
                                          std::function<void()> onCall);
 
-}  // namespace opcbrowse
+}  // namespace host

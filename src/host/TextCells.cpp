@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
-namespace opcbrowse {
+namespace host {
 
 namespace {
 
@@ -48,4 +48,4 @@ int TextWidth(std::u16string_view text) {
   return width;
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace opcbrowse {
+namespace host {
 
 // Cells a character takes on a character screen: 0, 1 or 2 (East Asian wide and full-width).
 int CharWidth(char32_t ch);
@@ -19,4 +19,4 @@ std::u16string CodeUnits(char32_t ch);
 // Cells a text takes on a character screen.
 int TextWidth(std::u16string_view text);
 
-}  // namespace opcbrowse
+}  // namespace host

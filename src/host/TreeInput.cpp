@@ -7,7 +7,7 @@
 #include "host/TextCells.h"
 #include "platform/ComError.h"
 
-namespace opcbrowse {
+namespace host {
 
 using widgets::Key;
 
@@ -89,4 +89,4 @@ void Click(widgets::TreeView& tvw, float x, float y, int16_t button, int16_t shi
   tvw.mouseUp(button, shift, x, y);
 }
 
-}  // namespace opcbrowse
+}  // namespace host

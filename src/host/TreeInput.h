@@ -6,7 +6,7 @@
 
 #include "widgets/TreeView.h"
 
-namespace opcbrowse {
+namespace host {
 
 // Keys that produce no character (and Enter), as a terminal reports them.
 enum class HostKey {
@@ -61,4 +61,4 @@ std::pair<float, float> PointOf(widgets::TreeView& tvw, const widgets::Node& nod
 void Click(widgets::TreeView& tvw, float x, float y, int16_t button = widgets::kLeftButton,
            int16_t shift = 0);
 
-}  // namespace opcbrowse
+}  // namespace host

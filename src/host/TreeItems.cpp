@@ -3,7 +3,7 @@
 
 #include "platform/AsciiCase.h"
 
-namespace opcbrowse {
+namespace host {
 
 char16_t StateOf(const widgets::Node& node) {
   std::u16string_view key = node.imageKey();
@@ -58,4 +58,4 @@ void ToggleAsUser(widgets::TreeView& tvw, const widgets::Node& node) {
   tvw.keyPress(u' ');
 }
 
-}  // namespace opcbrowse
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "exchange/CItemInfo.h"
 #include "widgets/TreeView.h"
 
-namespace opcbrowse {
+namespace host {
 
 // The state character of a node's picture: u'0', u'1', u'2', or 0 when the key has none.
 char16_t StateOf(const widgets::Node& node);
@@ -32,4 +32,4 @@ TreeOrder WalkTree(const widgets::TreeView& tvw);
 // node with its branch and raises Change. The node becomes the highlighted one.
 void ToggleAsUser(widgets::TreeView& tvw, const widgets::Node& node);
 
-}  // namespace opcbrowse
+}  // namespace host

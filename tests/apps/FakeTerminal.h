@@ -46,7 +46,7 @@ class FakeTerminal : public opcbrowse::Terminal {
   void type(const std::u16string& text) {
     for (char16_t c : text) type(char32_t(c));
   }
-  void key(opcbrowse::HostKey k) { inputs.push_back(opcbrowse::Input::Key(k)); }
+  void key(host::HostKey k) { inputs.push_back(opcbrowse::Input::Key(k)); }
   void type(char32_t c) { inputs.push_back(opcbrowse::Input::Char(c)); }
   void click(int col, int row) {
     opcbrowse::MouseInput m;

@@ -295,7 +295,7 @@ class PanelsTest : public ScreenTest {
     ui.marks = &counter;
     return c;
   }
-  opcbrowse::StatusCounter counter;
+  host::StatusCounter counter;
 };
 
 TEST_F(PanelsTest, ANarrowScreenShowsTheDetailsLineAndTheCounts) {
@@ -358,7 +358,7 @@ TEST_F(PanelsTest, ColoursCarryTheStatesAndTheChangeSets) {
   ui.colour = true;
   widgets::TreeView& t = c->tvw();
   t.setSelectedItem(widgets::Node());
-  opcbrowse::ToggleAsUser(t, t.item(1).child().child().next());  // Alarm: to add
+  host::ToggleAsUser(t, t.item(1).child().child().next());  // Alarm: to add
   t.setSelectedItem(widgets::Node());
   ui.counts = counter.counts();
   // Folders blue (1), partly selected yellow (2), to add green (3), to change cyan (4).
@@ -428,7 +428,7 @@ TEST_F(ScreenTest, ANarrowHelpLineKeepsTheQuitKeyAndACutLabelEndsWithAnEllipsis)
            {40, "/: suchen  F1/?: Hilfe  F10/q: Ende"},
            {60, "Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende"},
        }) {
-    EXPECT_EQ(opcbrowse::KeyHelp(resources::Language::German(), k.cols), platform::FromUtf8(k.help))
+    EXPECT_EQ(host::KeyHelp(resources::Language::German(), k.cols), platform::FromUtf8(k.help))
         << k.cols;
   }
   auto c = MakeControl(20, 4);

@@ -16,8 +16,8 @@
 
 namespace {
 
+using host::HostKey;
 using opcbrowse::Command;
-using opcbrowse::HostKey;
 using opcbrowse::Input;
 using opcbrowse::TerminalHost;
 using platform::MsgButtons;
@@ -219,10 +219,10 @@ TEST_F(HostCommandsTest, TickEveryMatchTogglesEachUnselectedMatchOnceThroughTheC
   host.handle(Input::Char(U'a'));
   EXPECT_GT(host.changes(), before);
   for (const widgets::Node& match : host.finder().matches()) {
-    EXPECT_EQ(opcbrowse::StateOf(match), u'1') << platform::ToUtf8(match.text());
+    EXPECT_EQ(host::StateOf(match), u'1') << platform::ToUtf8(match.text());
   }
   // Each toggle is a user's: the counts follow.
-  EXPECT_EQ(host.counter().counts().selected, opcbrowse::ItemCount(control.get_DataSelected()));
+  EXPECT_EQ(host.counter().counts().selected, host::ItemCount(control.get_DataSelected()));
   EXPECT_NE(Screen().find("Treffer gewählt: "), std::string::npos);
 }
 
@@ -239,12 +239,12 @@ TEST_F(HostCommandsTest, TheHelpScreenOpensWithF1OrQuestionMarkAndAnyKeyClosesIt
 TEST_F(HostCommandsTest, TheCountsAreTheControlsSetsAfterEveryToggle) {
   widgets::TreeView& t = control.tvw();
   for (int32_t index = 1; index <= t.count(); ++index) {
-    opcbrowse::ToggleAsUser(t, t.item(index));
-    opcbrowse::StatusCounts c = host.counter().counts();
-    EXPECT_EQ(c.selected, opcbrowse::ItemCount(control.get_DataSelected())) << index;
-    EXPECT_EQ(c.toAdd, opcbrowse::ItemCount(control.get_DataToAdd())) << index;
-    EXPECT_EQ(c.toChange, opcbrowse::ItemCount(control.get_DataToChange())) << index;
-    EXPECT_EQ(c.toRemove, opcbrowse::ItemCount(control.get_DataToRemove())) << index;
+    host::ToggleAsUser(t, t.item(index));
+    host::StatusCounts c = host.counter().counts();
+    EXPECT_EQ(c.selected, host::ItemCount(control.get_DataSelected())) << index;
+    EXPECT_EQ(c.toAdd, host::ItemCount(control.get_DataToAdd())) << index;
+    EXPECT_EQ(c.toChange, host::ItemCount(control.get_DataToChange())) << index;
+    EXPECT_EQ(c.toRemove, host::ItemCount(control.get_DataToRemove())) << index;
   }
 }
 
@@ -289,15 +289,15 @@ class SessionTest : public HostFixture {
     std::filesystem::create_directories(dir);
     return dir;
   }
-  opcbrowse::Options Plant() {
-    opcbrowse::Options o;
+  host::Options Plant() {
+    host::Options o;
     o.progID = u"Test.Plant";
     o.systemPrefix = u"_";
     o.outFile = (Dir() / "out.csv").string();
     std::filesystem::remove(o.outFile);
     return o;
   }
-  int Run(const opcbrowse::Options& o) {
+  int Run(const host::Options& o) {
     opcbrowse::Session session(o, Servers());
     int status = session.run(terminal);
     report = session.report();
@@ -311,7 +311,7 @@ TEST_F(SessionTest, TickingAFolderAndQuittingWritesTheChangeSets) {
   terminal.key(HostKey::Down);
   terminal.type(U' ');
   terminal.key(HostKey::F10);
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   EXPECT_EQ(Run(o), 0);
   EXPECT_EQ(ReadText(o.outFile),
             "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
@@ -330,7 +330,7 @@ TEST_F(SessionTest, TheHostTableComesUpTickedAndCtrlCLeavesWithoutWriting) {
   std::filesystem::path items = Dir() / "items.json";
   std::ofstream(items) << R"([{"ItemID": "Tank.Level", "DataType": "VT_R8", "AccessRights": "R",
                               "FieldSize": "0", "AccessPath": "PLC1"}])";
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.itemsFile = items.string();
   terminal.type(3);
   EXPECT_EQ(Run(o), 130);
@@ -346,13 +346,13 @@ TEST_F(SessionTest, TheHostTableComesUpTickedAndCtrlCLeavesWithoutWriting) {
 // is written over --out.
 TEST_F(SessionTest, AWaitQuestionDuringBrowseIsAnsweredOnTheTerminalAndNoLeavesNoTree) {
   AddServer(u"Test.Suspended", R"({"states": [4], "leaves": [{"name": "x"}]})");
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.progID = u"Test.Suspended";
   o.language = resources::Language::English();
   terminal.resize(70, 16);
   terminal.type(U'n');
   terminal.key(HostKey::F10);
-  EXPECT_EQ(Run(o), opcbrowse::exitStatus::kNoTree);
+  EXPECT_EQ(Run(o), host::exitStatus::kNoTree);
   EXPECT_EQ(terminal.pausedMs, 5000);
   std::string asked;
   for (const std::string& f : terminal.frames) {
@@ -380,7 +380,7 @@ TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
       {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}, {"name": "New"}]},
       {"name": "Pump", "leaves": [{"name": "Flow"}]}]})";
   AddServer(u"Test.Change", kBefore);
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.progID = u"Test.Change";
   o.language = resources::Language::English();
   terminal.resize(80, 14);
@@ -419,7 +419,7 @@ TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
 TEST_F(SessionTest, TheTicksSurviveABrowseAgainThatFails) {
   constexpr std::string_view kPlant = R"({"leaves": [{"name": "Level"}, {"name": "Alarm"}]})";
   AddServer(u"Test.Flaky", kPlant);
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.progID = u"Test.Flaky";
   o.language = resources::Language::English();
   terminal.resize(80, 12);
@@ -447,7 +447,7 @@ TEST_F(SessionTest, TheTicksSurviveABrowseAgainThatFails) {
 TEST_F(SessionTest, SettingsAreReadSavedWithF2AndOnExit) {
   std::filesystem::path settings = Dir() / "browse.settings";
   std::ofstream(settings) << "Language = 1033&\nSorted = True\n";
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.settingsFile = settings.string();
   o.saveSettings = true;
   o.computer = u"localhost";
@@ -467,7 +467,7 @@ TEST_F(SessionTest, SettingsAreReadSavedWithF2AndOnExit) {
 TEST_F(SessionTest, BadFilesFailBeforeAnythingIsShown) {
   std::filesystem::path items = Dir() / "bad.csv";
   std::ofstream(items) << "ItemID,Name\n";
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   o.itemsFile = items.string();
   EXPECT_THROW(opcbrowse::Session(o, Servers()), platform::ComError);
   std::filesystem::path settings = Dir() / "bad.settings";
@@ -480,7 +480,7 @@ TEST_F(SessionTest, BadFilesFailBeforeAnythingIsShown) {
 }
 
 TEST_F(SessionTest, TheOutputIsCheckedBeforeTheSessionAndItsFolderMade) {
-  opcbrowse::Options o = Plant();
+  host::Options o = Plant();
   std::filesystem::create_directories(Dir() / "taken.csv");
   o.outFile = (Dir() / "taken.csv").string();
   try {

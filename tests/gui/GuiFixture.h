@@ -75,8 +75,8 @@ class BoxAnswerer {
 class GuiFixture : public ::testing::Test {
  protected:
   // The demo server with the demo host table, German texts.
-  static opcbrowse::Options Demo() {
-    opcbrowse::Options o;
+  static host::Options Demo() {
+    host::Options o;
     o.progID = u"Sim.Demo.1";
     o.itemsFile = OIB_SOURCE_DIR "/data/hosts/demo-items.csv";
     o.language = resources::Language::German();
@@ -84,7 +84,7 @@ class GuiFixture : public ::testing::Test {
   }
 
   // The window shown, its control browsed; every Change counted in `changes`.
-  void Open(opcbrowse::Options options = Demo(), bool browse = true) {
+  void Open(host::Options options = Demo(), bool browse = true) {
     window = std::make_unique<gui::MainWindow>(options, automation::SimulationServerFactory());
     window->view()->setFixedSize(420, 340);
     window->show();
@@ -107,13 +107,13 @@ class GuiFixture : public ::testing::Test {
   }
 
   // The pixel of the view in the middle of a part of the node's row.
-  QPoint PointOf(const widgets::Node& node, opcbrowse::NodePart part) {
-    auto [x, y] = opcbrowse::PointOf(tvw(), node, part);
+  QPoint PointOf(const widgets::Node& node, host::NodePart part) {
+    auto [x, y] = host::PointOf(tvw(), node, part);
     window->view()->repaint();
     return window->view()->widgetPoint(x, y);
   }
 
-  void Click(const widgets::Node& node, opcbrowse::NodePart part) {
+  void Click(const widgets::Node& node, host::NodePart part) {
     QTest::mouseClick(window->view(), Qt::LeftButton, Qt::NoModifier, PointOf(node, part));
   }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-using opcbrowse::NodePart;
-using opcbrowse::StateOf;
+using host::NodePart;
+using host::StateOf;
 
 // Counts the paint events of a widget.
 struct PaintCounter : QObject {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using opcbrowse::NodePart;
+using host::NodePart;
 
 const char kGolden[] = OIB_SOURCE_DIR "/tests/gui/golden/demo-tree.png";
 const char kWindowShot[] = OIB_SOURCE_DIR "/docs/opcbrowse-gui.png";
@@ -46,7 +46,7 @@ TEST_F(GoldenTest, DemoTreeAfterBrowseWithTicksAndAPartlySelectedFolder) {
   Click(Node({u"Area 1", u"Unit.A", u"Batch Count"}), NodePart::Box);
   Click(Node({u"Area 1", u"Unit.A", u"Valve01"}), NodePart::Label);
   tvw().setTopRow(0);
-  ASSERT_EQ(opcbrowse::StateOf(Node({u"Area 1", u"Unit.A"})), u'2');
+  ASSERT_EQ(host::StateOf(Node({u"Area 1", u"Unit.A"})), u'2');
   QImage shot = window->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
   if (qEnvironmentVariableIntValue("OIB_UPDATE_GOLDEN") == 1) {

@@ -6,7 +6,7 @@ namespace {
 class HostSiteTest : public GuiFixture {};
 
 TEST_F(HostSiteTest, FailedConnectionShowsTheControlsMessageBoxes) {
-  opcbrowse::Options options = Demo();
+  host::Options options = Demo();
   options.computer = u"faraway";
   Open(options, false);
   BoxAnswerer answerer;
@@ -54,7 +54,7 @@ TEST_F(HostSiteTest, YesNoBoxHasTheButtonsOfTheTextLanguageWithYesTheDefault) {
 }
 
 TEST_F(HostSiteTest, MissingProgIDIsTheControlsInfoBox) {
-  opcbrowse::Options options = Demo();
+  host::Options options = Demo();
   options.progID = u"";
   Open(options, false);
   BoxAnswerer answerer;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using opcbrowse::NodePart;
-using opcbrowse::StateOf;
+using host::NodePart;
+using host::StateOf;
 
 std::string ReadAll(const QString& file) {
   QFile f(file);
@@ -107,10 +107,9 @@ TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
     BoxAnswerer answerer({QMessageBox::No});
     window->close();
     ASSERT_EQ(answerer.shown.size(), 1u);
-    EXPECT_EQ(answerer.shown[0].title, QString::fromStdU16String(opcbrowse::QuitUnsavedTitle()));
-    EXPECT_EQ(
-        answerer.shown[0].text,
-        QString::fromStdU16String(opcbrowse::QuitUnsavedPrompt(resources::Language::German())));
+    EXPECT_EQ(answerer.shown[0].title, QString::fromStdU16String(host::QuitUnsavedTitle()));
+    EXPECT_EQ(answerer.shown[0].text,
+              QString::fromStdU16String(host::QuitUnsavedPrompt(resources::Language::German())));
     EXPECT_TRUE(window->isVisible());
   }
   BoxAnswerer answerer({QMessageBox::Yes});
@@ -119,7 +118,7 @@ TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
 }
 
 TEST_F(WindowTest, QuitWritesTheOutputFileWithoutAsking) {
-  opcbrowse::Options options = Demo();
+  host::Options options = Demo();
   options.outFile = File("changes.json").toStdString();
   Open(options);
   Click(Node({u"Plant Name"}), NodePart::Box);
@@ -161,22 +160,22 @@ TEST_F(WindowTest, FindAfterBrowsingAgainSearchesTheNewTree) {
 TEST_F(WindowTest, StatusBarCountsIncludeItemsNotOnTheServer) {
   Open();
   QApplication::processEvents();
-  opcbrowse::StatusCounts counts;
+  host::StatusCounts counts;
   counts.selected = 11;
   counts.toChange = 1;  // Tank01.Mode: the host holds it read-only
   counts.notOnServer = 1;
-  EXPECT_EQ(window->countsLabel()->text(), QString::fromStdU16String(opcbrowse::CountsText(
-                                               counts, resources::Language::German())));
+  EXPECT_EQ(window->countsLabel()->text(),
+            QString::fromStdU16String(host::CountsText(counts, resources::Language::German())));
   Click(Node({u"Plant Name"}), NodePart::Box);
   QApplication::processEvents();
   counts.selected = 10;
   counts.toRemove = 1;
-  EXPECT_EQ(window->countsLabel()->text(), QString::fromStdU16String(opcbrowse::CountsText(
-                                               counts, resources::Language::German())));
+  EXPECT_EQ(window->countsLabel()->text(),
+            QString::fromStdU16String(host::CountsText(counts, resources::Language::German())));
 }
 
 TEST_F(WindowTest, EnglishTextsFollowTheControlsLanguage) {
-  opcbrowse::Options options = Demo();
+  host::Options options = Demo();
   options.language = resources::Language::English();
   Open(options);
   EXPECT_EQ(window->findField()->placeholderText(), QStringLiteral("Text or item ID"));
@@ -185,7 +184,7 @@ TEST_F(WindowTest, EnglishTextsFollowTheControlsLanguage) {
   ASSERT_EQ(answerer.shown.size(), 1u);
   EXPECT_TRUE(answerer.shown[0].buttons.contains(QStringLiteral("No")));
   window.reset();
-  opcbrowse::Options german = Demo();
+  host::Options german = Demo();
   Open(german, false);  // leaves the shared text language German for the other tests
 }
 
@@ -214,7 +213,7 @@ TEST_F(WindowTest, UnreadableItemFileIsAFailureNamingTheFile) {
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
   bad.write("ItemID,Name\n\"open\n");
   bad.close();
-  opcbrowse::Options options = Demo();
+  host::Options options = Demo();
   options.itemsFile = File("bad.csv").toStdString();
   try {
     gui::MainWindow w(options, automation::SimulationServerFactory());

@@ -11,9 +11,9 @@
 
 namespace {
 
-using opcbrowse::BrowseOutcome;
-using opcbrowse::BrowseResult;
-using opcbrowse::StateOf;
+using host::BrowseOutcome;
+using host::BrowseResult;
+using host::StateOf;
 
 constexpr std::string_view kTank = R"({"branches": [
     {"name": "Tank", "leaves": [{"name": "Level"}, {"name": "Alarm"}]}]})";
@@ -38,10 +38,10 @@ class BrowseStepTest : public HostFixture {
   }
 
   std::unique_ptr<OPCItemBrowser> control = MakeControl();
-  opcbrowse::StatusCounter counter;
-  opcbrowse::Finder finder;
+  host::StatusCounter counter;
+  host::Finder finder;
   int starts = 0;
-  opcbrowse::BrowseStep step{[this](widgets::TreeView&) { ++starts; }};
+  host::BrowseStep step{[this](widgets::TreeView&) { ++starts; }};
 };
 
 // Ticks kept by a failed connection, kept for the next Browse while one leaves no tree, and
@@ -52,7 +52,7 @@ TEST_F(BrowseStepTest, TheUsersWorkSurvivesBrowsesThatFail) {
   EXPECT_EQ(first.status, u"");
   EXPECT_FALSE(first.failure);
   EXPECT_EQ(starts, 1);
-  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  host::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
   ASSERT_EQ(counter.counts().selected, 1);
   finder.search(control->tvw(), u"alarm");
   ASSERT_EQ(finder.matches().size(), 1u);
@@ -75,7 +75,7 @@ TEST_F(BrowseStepTest, TheUsersWorkSurvivesBrowsesThatFail) {
   EXPECT_EQ(none.outcome, BrowseOutcome::NoTree);
   EXPECT_EQ(platform::ToUtf8(none.status),
             "Browsing \"Test.Flaky\" failed: no tree (F5: browse again)");
-  EXPECT_EQ(counter.counts(), opcbrowse::StatusCounts{});
+  EXPECT_EQ(counter.counts(), host::StatusCounts{});
   EXPECT_TRUE(finder.matches().empty());
 
   control->put_Separator(separator);
@@ -94,7 +94,7 @@ TEST_F(BrowseStepTest, TheUsersWorkSurvivesBrowsesThatFail) {
 // A read that is not again starts afresh: the work on the earlier tree is not given back.
 TEST_F(BrowseStepTest, AFirstReadForgetsTheEarlierWork) {
   Run(false);
-  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  host::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
   BrowseResult fresh = Run(false);
   EXPECT_EQ(fresh.outcome, BrowseOutcome::NewTree);
   EXPECT_EQ(fresh.status, u"");
@@ -106,7 +106,7 @@ TEST_F(BrowseStepTest, AFirstReadForgetsTheEarlierWork) {
 // A failure while the ticks are given back is no success: no status, the failure instead.
 TEST_F(BrowseStepTest, AFailureWhileTheTicksAreGivenBackIsTheResult) {
   Run(false);
-  opcbrowse::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
+  host::ToggleAsUser(control->tvw(), Node(u"Tank\xFFLevel"));
   site.onChange([] { throw platform::ComError(5); });
   BrowseResult r = Run(true);
   EXPECT_EQ(r.outcome, BrowseOutcome::NewTree);

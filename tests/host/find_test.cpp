@@ -13,7 +13,7 @@
 #include "platform/Utf.h"
 #include "widgets/TreeView.h"
 
-namespace opcbrowse {
+namespace host {
 namespace {
 
 struct Leaf {
@@ -55,4 +55,4 @@ TEST(FindTest, MatchesAreThoseOfACaseBlindSearchOverEachNodesTexts) {
 }
 
 }  // namespace
-}  // namespace opcbrowse
+}  // namespace host

@@ -15,7 +15,7 @@
 
 namespace {
 
-using opcbrowse::ItemCells;
+using host::ItemCells;
 using platform::ComError;
 using platform::Variant;
 
@@ -39,7 +39,7 @@ std::filesystem::path TempFile(const std::string& name) {
 }
 
 TEST(CsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
-  auto records = opcbrowse::ParseCsv(
+  auto records = host::ParseCsv(
       "\xEF\xBB\xBF"
       "a,\"b,c\",\"d \"\"q\"\"\"\r\n\r\n\"multi\nline\",,\n last ,x,\"\"",
       "f.csv");
@@ -52,7 +52,7 @@ TEST(CsvTest, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
 }
 
 TEST(CsvTest, FieldsAreQuotedOnlyWhereNeeded) {
-  EXPECT_EQ(opcbrowse::CsvLine({"plain", "a,b", "say \"hi\"", "two\nlines", " pad", "ÿ"}),
+  EXPECT_EQ(host::CsvLine({"plain", "a,b", "say \"hi\"", "two\nlines", " pad", "ÿ"}),
             "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\" pad\",ÿ\n");
 }
 
@@ -67,19 +67,19 @@ TEST(CsvTest, FaultsNameTheSourceAndTheLine) {
            {"a\rb", "f.csv:1: a carriage return without line feed"},
            {"ok\nok\n\xC3(", "f.csv:3: not valid UTF-8"},
        }) {
-    EXPECT_EQ(FailureOf([&] { opcbrowse::ParseCsv(c.text, "f.csv"); }), "321 " + c.message);
+    EXPECT_EQ(FailureOf([&] { host::ParseCsv(c.text, "f.csv"); }), "321 " + c.message);
   }
 }
 
 constexpr char kHeader[] = "ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n";
 
 TEST(ItemFilesTest, ACsvTableBecomesTheSixRowDataOfTexts) {
-  auto items = opcbrowse::ParseItemsCsv(
+  auto items = host::ParseItemsCsv(
       std::string(kHeader) + "A.B,AÿB,VT_R8,R,0,PLC1\n\"x,y\",n,VT_I4,R/W,3,\n", "t.csv");
-  EXPECT_EQ(Lit(opcbrowse::ItemTable(items)),
+  EXPECT_EQ(Lit(host::ItemTable(items)),
             "Array(0 To 5, 0 To 1)[\"A.B\", \"AÿB\", \"VT_R8\", \"R\", \"0\", \"PLC1\", \"x,y\", "
             "\"n\", \"VT_I4\", \"R/W\", \"3\", \"\"]");
-  EXPECT_EQ(Lit(opcbrowse::ItemTable({})), "Empty");
+  EXPECT_EQ(Lit(host::ItemTable({})), "Empty");
 }
 
 TEST(ItemFilesTest, BadCsvTablesAreClearFailures) {
@@ -98,17 +98,17 @@ TEST(ItemFilesTest, BadCsvTablesAreClearFailures) {
            {"Set," + std::string(kHeader) + "DataToLose,a,b,c,d,e,f\n",
             "t.csv:2: unknown set \"DataToLose\""},
        }) {
-    EXPECT_EQ(FailureOf([&] { opcbrowse::ParseItemsCsv(c.text, "t.csv"); }), "321 " + c.message);
+    EXPECT_EQ(FailureOf([&] { host::ParseItemsCsv(c.text, "t.csv"); }), "321 " + c.message);
   }
 }
 
 TEST(ItemFilesTest, JsonItemsKeepTheirValueTypes) {
-  auto items = opcbrowse::ParseItemsJson(
+  auto items = host::ParseItemsJson(
       R"([{"ItemID": "A", "Name": "a", "DataType": 5, "AccessRights": "R", "FieldSize": 0,
            "AccessPath": null},
           {"ItemID": "B", "FieldSize": 1.5, "DataType": true, "AccessRights": 4000000000}])",
       "t.json");
-  EXPECT_EQ(Lit(opcbrowse::ItemTable(items)),
+  EXPECT_EQ(Lit(host::ItemTable(items)),
             "Array(0 To 5, 0 To 1)[\"A\", \"a\", 5&, \"R\", 0&, Null, \"B\", \"\", True, "
             "4e+09#, 1.5#, \"\"]");
 }
@@ -137,24 +137,24 @@ TEST(ItemFilesTest, BadJsonTablesNameThePlaceAndTheFault) {
            {"{\"DataSelected\":[{\"Name\":-1e400}]}",
             "t.json:1:32: number overflow parsing '-1e400'"},
        }) {
-    std::string failure = FailureOf([&] { opcbrowse::ParseItemsJson(c.text, "t.json"); });
+    std::string failure = FailureOf([&] { host::ParseItemsJson(c.text, "t.json"); });
     EXPECT_EQ(failure.substr(0, c.message.size() + 4), "321 " + c.message) << failure;
   }
 }
 
 TEST(ItemFilesTest, MissingFilesAndUnknownKindsAreFailures) {
-  EXPECT_EQ(FailureOf([] { opcbrowse::ReadItemTable(TempFile("none.csv")); }),
+  EXPECT_EQ(FailureOf([] { host::ReadItemTable(TempFile("none.csv")); }),
             "53 File not found: " + TempFile("none.csv").string());
-  EXPECT_EQ(FailureOf([] { opcbrowse::KindOf("items.txt"); }),
+  EXPECT_EQ(FailureOf([] { host::KindOf("items.txt"); }),
             "5 items.txt: the file name must end in .csv or .json");
-  EXPECT_EQ(FailureOf([] { opcbrowse::ReadItemTable(TempFile("")); }).substr(0, 3), "75 ");
+  EXPECT_EQ(FailureOf([] { host::ReadItemTable(TempFile("")); }).substr(0, 3), "75 ");
 }
 
 class ChangeSetFileTest : public HostFixture {
  protected:
   // The plant browsed with a host table: Level held as is, Mode held with other rights, a key
   // the server does not have; then Alarm ticked and Level unticked by the user.
-  opcbrowse::ChangeSets Sets(int32_t compare = eItemID) {
+  host::ChangeSets Sets(int32_t compare = eItemID) {
     control = MakeControl();
     control->put_OPCServerProgID(u"Test.Plant");
     control->put_SystemItemInitString(u"_");
@@ -165,23 +165,23 @@ class ChangeSetFileTest : public HostFixture {
                       "Tank.Mode,TankÿMode,VT_I2,R,0,\n"
                       "Pump.Name,PumpÿName,VT_BSTR,R/W,0,\n"
                       "Gone,Gone,VT_R8,R,0,\n";
-    control->put_Data(opcbrowse::ItemTable(opcbrowse::ParseItemsCsv(csv, "host.csv")));
+    control->put_Data(host::ItemTable(host::ParseItemsCsv(csv, "host.csv")));
     control->Browse();
     widgets::TreeView& t = control->tvw();
     widgets::Node tank = t.item(1).child();
     for (widgets::Node n = tank.child(); !n.isNothing(); n = n.next()) {
       if (n.text() == u"Alarm" || n.text() == u"Level") {
-        auto [x, y] = opcbrowse::PointOf(t, n, opcbrowse::NodePart::Box);
-        opcbrowse::Click(t, x, y);
+        auto [x, y] = host::PointOf(t, n, host::NodePart::Box);
+        host::Click(t, x, y);
       }
     }
-    return opcbrowse::ReadChangeSets(*control);
+    return host::ReadChangeSets(*control);
   }
   std::unique_ptr<OPCItemBrowser> control;
 };
 
 TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrderAndTheHostItemsTheServerLacksCome) {
-  EXPECT_EQ(opcbrowse::FormatChangeSetsCsv(Sets()),
+  EXPECT_EQ(host::FormatChangeSetsCsv(Sets()),
             "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
             "DataToAdd,Tank.Alarm,TankÿAlarm,VT_BOOL,R,0,\n"
             "DataToChange,Tank.Mode,TankÿMode,VT_I2,R/W,0,\n"
@@ -193,12 +193,12 @@ TEST_F(ChangeSetFileTest, CsvRowsOfEachSetFollowItsIndexOrderAndTheHostItemsTheS
 }
 
 TEST_F(ChangeSetFileTest, KeysToRemoveStandInTheNameColumnWhenItemsAreKnownByName) {
-  std::string csv = opcbrowse::FormatChangeSetsCsv(Sets(eItemName));
+  std::string csv = host::FormatChangeSetsCsv(Sets(eItemName));
   EXPECT_NE(csv.find("DataToRemove,,TankÿLevel,,,,\n"), std::string::npos) << csv;
 }
 
 TEST_F(ChangeSetFileTest, JsonHoldsTheSetsWithTheirIndexLists) {
-  EXPECT_EQ(opcbrowse::FormatChangeSetsJson(Sets()), R"({
+  EXPECT_EQ(host::FormatChangeSetsJson(Sets()), R"({
   "CompareField": 1,
   "DataToAdd": [
     {
@@ -274,11 +274,11 @@ TEST_F(ChangeSetFileTest, JsonHoldsTheSetsWithTheirIndexLists) {
 
 // The host's items the server lacked stay the host's: the next session still holds them.
 TEST_F(ChangeSetFileTest, AChangeSetFileReadsBackAsTheSelectedItemsAndThoseNotOnTheServer) {
-  opcbrowse::ChangeSets sets = Sets();
+  host::ChangeSets sets = Sets();
   for (const char* name : {"sets.csv", "sets.json"}) {
     std::filesystem::path file = TempFile(name);
-    opcbrowse::WriteChangeSets(sets, file);
-    Variant table = opcbrowse::ReadItemTable(file);
+    host::WriteChangeSets(sets, file);
+    Variant table = host::ReadItemTable(file);
     ASSERT_TRUE(table.isArray()) << name;
     EXPECT_EQ(table.asArray().bounds()[1].count, 4) << name;
     EXPECT_EQ(Lit(table.asArray().at(1, 0)), "\"TankÿAlarm\"") << name;
@@ -294,10 +294,9 @@ TEST_F(ChangeSetFileTest, TheIndexListOrdersTheRowsByKey) {
   control->put_SystemItemInitString(u"_");
   control->put_DataStruct(Variant());
   control->Browse();
-  auto [x, y] =
-      opcbrowse::PointOf(control->tvw(), control->tvw().item(1), opcbrowse::NodePart::Box);
-  opcbrowse::Click(control->tvw(), x, y);
-  std::string csv = opcbrowse::FormatChangeSetsCsv(opcbrowse::ReadChangeSets(*control));
+  auto [x, y] = host::PointOf(control->tvw(), control->tvw().item(1), host::NodePart::Box);
+  host::Click(control->tvw(), x, y);
+  std::string csv = host::FormatChangeSetsCsv(host::ReadChangeSets(*control));
   EXPECT_EQ(csv.substr(0, csv.find("DataSelected")),
             "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
             "DataToAdd,A,A,VT_BSTR,R/W,0,\n"

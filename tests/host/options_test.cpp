@@ -11,8 +11,8 @@
 
 namespace {
 
-using opcbrowse::Options;
-using opcbrowse::ParseOptions;
+using host::Options;
+using host::ParseOptions;
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
   Options o = ParseOptions(
@@ -70,7 +70,7 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
 TEST(OptionsTest, TheProgramsOwnQuestionsAndAUsageOfEveryKeyAndStatus) {
   EXPECT_TRUE(ParseOptions({"--version"}).version);
   EXPECT_TRUE(ParseOptions({"--list-servers"}).listServers);
-  std::string usage = opcbrowse::UsageText();
+  std::string usage = host::UsageText();
   for (const char* part : {"Space, click on [ ]",
                            "Up Down Home End",
                            "Left Right",

@@ -44,7 +44,7 @@ void PageAndRedraw(benchmark::State& state, Tree& tree) {
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   bool forth = true;
   for (auto _ : state) {
-    opcbrowse::PressKey(c.tvw(), forth ? opcbrowse::HostKey::PageDown : opcbrowse::HostKey::PageUp);
+    host::PressKey(c.tvw(), forth ? host::HostKey::PageDown : host::HostKey::PageUp);
     forth = !forth;
     QPainter painter(&image);
     gui::PaintControl(painter, c, context);
