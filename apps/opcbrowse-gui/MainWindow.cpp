@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "host/ControlStart.h"
 #include "host/HostTexts.h"
 #include "host/ItemDetails.h"
 #include "host/ItemFiles.h"
@@ -23,7 +24,6 @@
 namespace gui {
 
 using platform::ComError;
-using platform::Variant;
 using resources::Language;
 
 namespace {
@@ -66,19 +66,7 @@ MainWindow::MainWindow(host::Options options, automation::ServerFactory servers)
   double tpp = view_->twipsPerPixel();
   resize(720, 560);
   control_->SetExtent(float(view_->width() * tpp), float(view_->height() * tpp));
-  control_->Initialize();
-  if (settings_ != nullptr || options_.language) {
-    platform::MemoryPropertyBag memory;
-    platform::PropertyBag& bag = settings_ != nullptr ? *settings_ : memory;
-    if (options_.language) {
-      bag.write(u"Language", Variant::Int32(options_.language->lcid()), Variant::Int32(eLGerman));
-    }
-    control_->ReadProperties(bag);
-  } else {
-    control_->InitProperties();
-  }
-  host::ApplyOptions(*control_, options_);
-  control_->put_Data(data_);
+  host::StartControl(*control_, options_, settings_.get(), data_);
   view_->attach(control_.get());
   view_->setFocus();
   retranslate();

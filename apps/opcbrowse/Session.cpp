@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "control/OPCItemBrowser.h"
+#include "host/ControlStart.h"
 #include "host/HostTexts.h"
 #include "host/ItemFiles.h"
 #include "host/OutFile.h"
@@ -17,7 +18,6 @@
 namespace opcbrowse {
 
 using platform::ComError;
-using platform::Variant;
 
 namespace {
 
@@ -41,24 +41,6 @@ void ShowStart(widgets::TreeView& tvw) {
     tvw.setSelectedItem(tvw.rows(0, 1).front().node);
   }
   tvw.setTopRow(0);
-}
-
-// Runs the control's lifecycle and the options' properties, in the order a host on a form does.
-void Prepare(OPCItemBrowser& c, const host::Options& o, platform::FilePropertyBag* settings,
-             const Variant& data) {
-  c.Initialize();
-  if (settings != nullptr || o.language) {
-    platform::MemoryPropertyBag memory;
-    platform::PropertyBag& bag = settings != nullptr ? *settings : memory;
-    if (o.language) {
-      bag.write(u"Language", Variant::Int32(o.language->lcid()), Variant::Int32(eLGerman));
-    }
-    c.ReadProperties(bag);
-  } else {
-    c.InitProperties();
-  }
-  host::ApplyOptions(c, o);
-  c.put_Data(data);
 }
 
 }  // namespace
@@ -89,7 +71,7 @@ int Session::run(Terminal& terminal) {
   Extent extent = ControlExtent(terminal.cols(), terminal.rows(), ui);
   control.SetExtent(extent.width, extent.height);
   try {
-    Prepare(control, options_, settings_.get(), data_);
+    host::StartControl(control, options_, settings_.get(), data_);
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
     return host::exitStatus::kFileFailed;
