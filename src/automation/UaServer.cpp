@@ -98,12 +98,18 @@ class UaServer : public OPCServer {
     close();
     std::optional<UaTarget> target = FindUaTarget(progID, *catalog_);
     if (!target) throw ComError::FromHResult(platform::hr::kServerNotFound);
+    connectTo(*target, node);
+  }
+
+  // Connect to a target already resolved, so that a ProgID is resolved (and its file read) once.
+  // REQUIRES: not connected.
+  void connectTo(const UaTarget& target, const std::optional<std::u16string>& node) {
     opcua::ClientOptions options = options_;
-    if (target->timeout) options.requestTimeout = options.connectTimeout = *target->timeout;
+    if (target.timeout) options.requestTimeout = options.connectTimeout = *target.timeout;
     std::shared_ptr<opcua::Client> client =
-        opcua::Client::Connect(EndpointOnNode(target->endpoint, node), options);
-    start_ = startNode(*client, target->startNode);
-    namespaceUriIds_ = target->namespaceUriIds;
+        opcua::Client::Connect(EndpointOnNode(target.endpoint, node), options);
+    start_ = startNode(*client, target.startNode);
+    namespaceUriIds_ = target.namespaceUriIds;
     client_ = std::move(client);
   }
 
@@ -195,12 +201,21 @@ class UaServer : public OPCServer {
 // Chooses the OPC UA or the simulation server at Connect and passes every call on to it.
 class DispatchingServer : public OPCServer {
  public:
-  DispatchingServer(std::shared_ptr<Catalog> catalog, ServerFactory simulation, ServerFactory ua)
-      : catalog_(std::move(catalog)), simulation_(std::move(simulation)), ua_(std::move(ua)) {}
+  DispatchingServer(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options)
+      : catalog_(std::move(catalog)),
+        options_(std::move(options)),
+        simulation_(SimulationServerFactory(catalog_)) {}
 
   void connect(const std::u16string& progID, const std::optional<std::u16string>& node) override {
-    server_ = FindUaTarget(progID, *catalog_) ? ua_() : simulation_();
-    server_->connect(progID, node);
+    std::optional<UaTarget> target = FindUaTarget(progID, *catalog_);
+    if (!target) {
+      server_ = simulation_();
+      server_->connect(progID, node);
+      return;
+    }
+    auto ua = std::make_shared<UaServer>(catalog_, options_);
+    server_ = ua;
+    ua->connectTo(*target, node);
   }
   int32_t serverState() override { return server_ ? server_->serverState() : OPCDisconnected; }
   std::shared_ptr<OPCBrowser> createBrowser() override { return chosen().createBrowser(); }
@@ -220,7 +235,8 @@ class DispatchingServer : public OPCServer {
   }
 
   std::shared_ptr<Catalog> catalog_;
-  ServerFactory simulation_, ua_;
+  opcua::ClientOptions options_;
+  ServerFactory simulation_;
   std::shared_ptr<OPCServer> server_;
 };
 
@@ -236,8 +252,7 @@ ServerFactory UaServerFactory(std::shared_ptr<Catalog> catalog, opcua::ClientOpt
 ServerFactory DefaultServerFactory(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options) {
   return
       [catalog = std::move(catalog), options = std::move(options)]() -> std::shared_ptr<OPCServer> {
-        return std::make_shared<DispatchingServer>(catalog, SimulationServerFactory(catalog),
-                                                   UaServerFactory(catalog, options));
+        return std::make_shared<DispatchingServer>(catalog, options);
       };
 }
 
