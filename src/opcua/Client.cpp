@@ -2,7 +2,9 @@
 // asynchronous calls over the secure channel.
 #include "opcua/Client.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -16,7 +18,11 @@ namespace {
 
 constexpr const char* kUaNamespace = "http://opcfoundation.org/UA/";
 constexpr std::chrono::milliseconds kCloseTimeout{2000};
-constexpr std::chrono::milliseconds kShortestKeepAlive{100};
+// An idle session is read at a third of its timeout, but never more often than every second
+// (a server that grants a tiny timeout must not keep the client busy) and at least every two
+// minutes (a server that grants an endless one still sees the client).
+constexpr std::chrono::milliseconds kShortestKeepAlive{1000};
+constexpr std::chrono::milliseconds kLongestKeepAlive{120000};
 
 std::string SecurityModeName(MessageSecurityMode mode) {
   switch (mode) {
@@ -86,6 +92,18 @@ EndpointDescription ChooseEndpoint(const std::string& url,
                     status::kBadSecurityPolicyRejected);
 }
 
+// The keep-alive interval for the session timeout the server granted; a timeout that is no
+// number falls back to the one asked for. The conversion to an integer happens only within the
+// bounds, whatever the server sent (NaN, infinities, 1e300).
+std::chrono::milliseconds KeepAliveInterval(double revisedTimeout,
+                                            std::chrono::milliseconds requested) {
+  const double timeout =
+      std::isnan(revisedTimeout) ? static_cast<double>(requested.count()) : revisedTimeout;
+  const double third = std::clamp(timeout / 3, static_cast<double>(kShortestKeepAlive.count()),
+                                  static_cast<double>(kLongestKeepAlive.count()));
+  return std::chrono::milliseconds(static_cast<int64_t>(third));
+}
+
 uint32_t LimitValue(const DataValue& v) {
   if (IsBad(v.status) || v.value.isArray || v.value.values.size() != 1) return 0;
   return std::visit(
@@ -117,20 +135,22 @@ class Client::Impl {
     using Result = decltype(extract(std::declval<Response&>()));
     request.header.authenticationToken = authenticationToken_;
     request.header.timestamp = DateTimeNow();
-    request.header.requestHandle = ++requestHandle_;
+    const uint32_t handle = ++requestHandle_;
+    request.header.requestHandle = handle;
     request.header.timeoutHint = static_cast<uint32_t>(timeout.count());
     lastRequest_ = Clock::now();
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> result = promise->get_future();
-    channel_->Send(EncodeMessage(request), Clock::now() + timeout, what,
-                   [promise, what, extract = std::move(extract), url = url_](Reply reply) mutable {
-                     try {
-                       auto response = DecodeResponse<Response>(url, what, reply);
-                       promise->set_value(extract(response));
-                     } catch (...) {
-                       promise->set_exception(std::current_exception());
-                     }
-                   });
+    channel_->Send(
+        EncodeMessage(request), Clock::now() + timeout, what,
+        [promise, what, handle, extract = std::move(extract), url = url_](Reply reply) mutable {
+          try {
+            auto response = DecodeResponse<Response>(url, what, handle, reply);
+            promise->set_value(extract(response));
+          } catch (...) {
+            promise->set_exception(std::current_exception());
+          }
+        });
     return result;
   }
 
@@ -169,9 +189,7 @@ class Client::Impl {
     const auto session = CallBlocking<CreateSessionResponse>(create, "CreateSession");
     authenticationToken_ = session.authenticationToken;
     sessionOpen_ = true;
-    const auto third =
-        std::chrono::milliseconds(static_cast<int64_t>(session.revisedSessionTimeout / 3));
-    keepAliveInterval_ = std::max(third, kShortestKeepAlive);
+    keepAliveInterval_ = KeepAliveInterval(session.revisedSessionTimeout, options_.sessionTimeout);
 
     ActivateSessionRequest activate;
     activate.userIdentityToken =

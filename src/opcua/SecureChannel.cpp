@@ -16,6 +16,16 @@ namespace {
 
 constexpr size_t kReceiveBlock = 65536;
 constexpr std::chrono::milliseconds kRenewalRetry{50};
+// A token is renewed at three quarters of its lifetime, but never sooner than this after the
+// last renewal: a server that grants a lifetime of 1 ms must not keep the client renewing.
+constexpr std::chrono::milliseconds kShortestRenewal{3000};
+
+// When the token the server granted is renewed; a lifetime of 0 states none.
+Clock::time_point RenewalTime(uint32_t revisedLifetime) {
+  if (revisedLifetime == 0) return Clock::time_point::max();
+  return Clock::now() +
+         std::max(std::chrono::milliseconds(revisedLifetime) * 3 / 4, kShortestRenewal);
+}
 
 std::string Milliseconds(std::chrono::milliseconds ms) {
   return std::to_string(ms.count()) + " ms";
@@ -27,6 +37,13 @@ platform::ComError AsConnectionError(std::string_view endpoint, const platform::
   if (e.number() == kConnectionFailure) return e;
   return ConnectionError(endpoint, "the server sent bytes that do not decode (" +
                                        platform::ToUtf8(e.description()) + ")");
+}
+
+void CheckRequestHandle(std::string_view endpoint, const std::string& what, uint32_t sent,
+                        uint32_t answered, bool fault) {
+  if (answered == sent || (fault && answered == 0)) return;
+  throw ConnectionError(endpoint, "the answer to " + what + " carries request handle " +
+                                      std::to_string(answered) + ", not " + std::to_string(sent));
 }
 
 SecureChannel::SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket)
@@ -80,27 +97,7 @@ void SecureChannel::Handshake(Clock::time_point deadline) {
     } catch (const platform::ComError& e) {
       throw AsConnectionError(endpoint_, e);
     }
-    if (message) {
-      const TransportHeader header = ReadTransportHeader(*message);
-      if (header.messageType == "ERR") {
-        const TransportError error =
-            DecodeTransportError(std::string_view(*message).substr(kTransportHeaderSize));
-        throw ConnectionError(endpoint_, "the server refused the connection: " +
-                                             StatusCodeText(error.status) + " " + error.reason);
-      }
-      if (header.messageType != "ACK") {
-        throw ConnectionError(endpoint_,
-                              "the server answered Hello with " + std::string(header.messageType));
-      }
-      server_ = DecodeAcknowledge(*message);
-      if (server_.receiveBufferSize < kMinBufferSize) {
-        throw ConnectionError(endpoint_, "the server's receive buffer of " +
-                                             std::to_string(server_.receiveBufferSize) +
-                                             " bytes is below the least allowed, 8192");
-      }
-      chunkSize_ = std::min(server_.receiveBufferSize, ours.sendBufferSize);
-      return;
-    }
+    if (message) return AcceptAcknowledge(*message, ours);
     if (socket_.WaitReadable(deadline) == Socket::Wait::TimedOut) {
       throw ConnectionError(endpoint_, "no answer to Hello within " +
                                            Milliseconds(options_.connectTimeout) +
@@ -110,6 +107,30 @@ void SecureChannel::Handshake(Clock::time_point deadline) {
     if (got == 0) throw ConnectionError(endpoint_, "the server closed the connection");
     if (got) framer_.Append(std::string_view(buffer, *got));
   }
+}
+
+void SecureChannel::AcceptAcknowledge(std::string_view message, const TransportLimits& ours) {
+  try {
+    const TransportHeader header = ReadTransportHeader(message);
+    if (header.messageType == "ERR") {
+      const TransportError error = DecodeTransportError(message.substr(kTransportHeaderSize));
+      throw ConnectionError(endpoint_, "the server refused the connection: " +
+                                           StatusCodeText(error.status) + " " + error.reason);
+    }
+    if (header.messageType != "ACK") {
+      throw ConnectionError(endpoint_,
+                            "the server answered Hello with " + std::string(header.messageType));
+    }
+    server_ = DecodeAcknowledge(message);
+  } catch (const platform::ComError& e) {
+    throw AsConnectionError(endpoint_, e);
+  }
+  if (server_.receiveBufferSize < kMinBufferSize) {
+    throw ConnectionError(endpoint_, "the server's receive buffer of " +
+                                         std::to_string(server_.receiveBufferSize) +
+                                         " bytes is below the least allowed, 8192");
+  }
+  chunkSize_ = std::min(server_.receiveBufferSize, ours.sendBufferSize);
 }
 
 void SecureChannel::OpenChannel(std::unique_lock<std::mutex> sending, SecurityTokenRequestType type,
@@ -127,7 +148,7 @@ void SecureChannel::OpenChannel(std::unique_lock<std::mutex> sending, SecurityTo
 
 void SecureChannel::AcceptToken(const Reply& reply) {
   const auto response =
-      DecodeResponse<OpenSecureChannelResponse>(endpoint_, "OpenSecureChannel", reply);
+      DecodeResponse<OpenSecureChannelResponse>(endpoint_, "OpenSecureChannel", 0, reply);
   const ChannelSecurityToken& token = response.securityToken;
   std::lock_guard lock(mutex_);
   if (channelId_ != 0 && token.channelId != channelId_) {
@@ -137,9 +158,7 @@ void SecureChannel::AcceptToken(const Reply& reply) {
   previousTokenId_ = tokenId_;
   tokenId_ = token.tokenId;
   renewing_ = false;
-  renewAt_ = token.revisedLifetime == 0
-                 ? Clock::time_point::max()
-                 : Clock::now() + std::chrono::milliseconds(token.revisedLifetime) * 3 / 4;
+  renewAt_ = RenewalTime(token.revisedLifetime);
 }
 
 void SecureChannel::Send(std::string body, Clock::time_point deadline, std::string what,

@@ -34,19 +34,28 @@ struct Reply {
 // A failure from below (a decoder, the framer) as a connection failure of this endpoint.
 platform::ComError AsConnectionError(std::string_view endpoint, const platform::ComError& e);
 
-// The answer of a service: its failure, a ServiceFault or a Bad service result as the status
-// (named with `what`), bytes that do not decode as a connection failure.
+// Fails with a connection failure when an answer carries another request's handle. A
+// ServiceFault may carry 0: a server that could not read the request cannot know its handle.
+void CheckRequestHandle(std::string_view endpoint, const std::string& what, uint32_t sent,
+                        uint32_t answered, bool fault);
+
+// The answer of a service to the request with handle `requestHandle`: its failure, a
+// ServiceFault or a Bad service result as the status (named with `what`), bytes that do not
+// decode or another request's handle as a connection failure.
 template <class Response>
-Response DecodeResponse(std::string_view endpoint, const std::string& what, const Reply& reply) {
+Response DecodeResponse(std::string_view endpoint, const std::string& what, uint32_t requestHandle,
+                        const Reply& reply) {
   if (reply.error) throw *reply.error;
   StatusCode fault = status::kGood;
   Response response;
   try {
     if (MessageTypeId(reply.body) == ServiceFault::kTypeId) {
-      fault = DecodeMessage<ServiceFault>(reply.body).header.serviceResult;
-      if (!IsBad(fault)) fault = status::kBadUnexpectedError;
+      const ResponseHeader header = DecodeMessage<ServiceFault>(reply.body).header;
+      CheckRequestHandle(endpoint, what, requestHandle, header.requestHandle, true);
+      fault = IsBad(header.serviceResult) ? header.serviceResult : status::kBadUnexpectedError;
     } else {
       response = DecodeMessage<Response>(reply.body);
+      CheckRequestHandle(endpoint, what, requestHandle, response.header.requestHandle, false);
       fault = IsBad(response.header.serviceResult) ? response.header.serviceResult : fault;
     }
   } catch (const platform::ComError& e) {
@@ -93,6 +102,8 @@ class SecureChannel {
 
   SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket);
   void Handshake(Clock::time_point deadline);
+  // Reads the server's answer to Hello: its limits, or why it refused.
+  void AcceptAcknowledge(std::string_view message, const TransportLimits& ours);
   // Both take the send lock, held, so that a caller can choose not to wait for it.
   void OpenChannel(std::unique_lock<std::mutex> sending, SecurityTokenRequestType type,
                    Clock::time_point deadline, Callback done);

@@ -17,12 +17,35 @@
 #include <thread>
 #include <vector>
 
+#include "opcua/BinaryReader.h"
+#include "opcua/BinaryWriter.h"
 #include "opcua/Chunks.h"
 #include "opcua/Messages.h"
 #include "opcua/SecurityPolicy.h"
 #include "opcua/Transport.h"
+#include "platform/ComError.h"
 
 namespace opcua::testing {
+
+// Copies the request handle of a request body into the header of a response body; a body
+// that is no service message stays as it is.
+inline void EchoRequestHandle(std::string_view request, std::string& response) {
+  try {
+    BinaryReader in(request);
+    in.ReadNodeId();  // type
+    in.ReadNodeId();  // authentication token
+    in.ReadInt64();   // timestamp
+    const uint32_t handle = in.ReadUInt32();
+    BinaryReader out(response);
+    out.ReadNodeId();
+    out.ReadInt64();
+    if (out.remaining() < 4) return;
+    BinaryWriter w;
+    w.WriteUInt32(handle);
+    response.replace(out.offset(), 4, w.bytes());
+  } catch (const platform::ComError&) {
+  }
+}
 
 // One accepted connection, seen from the server's side.
 class PeerConnection {
@@ -89,7 +112,9 @@ class PeerConnection {
                        sequenceNumber_, policy_);
   }
 
-  void Answer(const Request& r, std::string_view body, size_t chunkSize = 65536) {
+  // Sends the answer with the request's handle in its header, as a server does.
+  void Answer(const Request& r, std::string body, size_t chunkSize = 65536) {
+    EchoRequestHandle(r.body, body);
     for (const std::string& chunk : AnswerChunks(r, body, chunkSize)) SendRaw(chunk);
   }
 

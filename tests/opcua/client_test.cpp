@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <set>
 
@@ -125,6 +126,34 @@ TEST(ClientConnect, FailuresNameTheEndpointAndTheReason) {
        "such endpoint"},
       {"closes", [](PeerConnection& c) { c.Receive(); },
        "800706BA EP: the server closed the connection"},
+      {"short acknowledge",
+       [](PeerConnection& c) {
+         c.Receive();
+         c.SendRaw(std::string("ACKF\x0c\0\0\0\0\0\0\0", 12));
+       },
+       "800706BA EP: the server sent bytes that do not decode (BadDecodingError (0x80070000): "
+       "a value of 4 bytes with 0 left at byte 4)"},
+      {"error with a lying reason length",
+       [](PeerConnection& c) {
+         c.Receive();
+         BinaryWriter body;
+         body.WriteUInt32(status::kBadTcpInternalError);
+         body.WriteInt32(1000);
+         body.WriteRaw("bye");
+         BinaryWriter message;
+         message.WriteRaw("ERRF");
+         message.WriteUInt32(static_cast<uint32_t>(kTransportHeaderSize + body.size()));
+         message.WriteRaw(body.bytes());
+         c.SendRaw(message.bytes());
+       },
+       "800706BA EP: the server sent bytes that do not decode (BadDecodingError (0x80070000): "
+       "a value of 1000 bytes with 3 left at byte 8)"},
+      {"unexpected answer to Hello",
+       [](PeerConnection& c) {
+         c.Receive();
+         c.SendRaw(EncodeHello({8192, 8192, 0, 0}, "opc.tcp://x"));
+       },
+       "800706BA EP: the server answered Hello with HEL"},
       {"tiny buffer", [&](PeerConnection& c) { tinyBuffer.Serve(c); },
        "800706BA EP: the server's receive buffer of 1024 bytes is below the least allowed, 8192"},
       {"no None endpoint", [&](PeerConnection& c) { secureOnly.Serve(c); },
@@ -186,12 +215,20 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     c.Answer(r, EncodeMessage(response), 8192);
     return true;
   };
+  auto otherHandle = [](PeerConnection& c, const FakeServer::Request& r) {
+    auto response = DecodeMessage<BrowseResponse>(FakeServer::DefaultAnswer(r.body));
+    response.header.requestHandle = DecodeMessage<BrowseRequest>(r.body).header.requestHandle + 1;
+    for (const std::string& chunk : c.AnswerChunks(r, EncodeMessage(response))) c.SendRaw(chunk);
+    return true;
+  };
   const Case cases[] = {
       {"service fault", fault, 1, "80100000 EP: Browse failed: BadTooManyOperations (0x80100000)"},
       {"abort", abort, 1,
        "80B90000 EP: Browse was aborted by the server (too much): BadResponseTooLarge "
        "(0x80B90000)"},
       {"result count", tooFew, 2, "800706BA EP: Browse answered 0 results for 2 operations"},
+      {"request handle", otherHandle, 1,
+       "800706BA EP: the answer to Browse carries request handle 6, not 5"},
       {"timeout", silent, 1,
        "800706BA EP: no answer to Browse within 1000 ms (BadTimeout (0x800A0000))"},
       {"response too large", huge, 1,
@@ -326,10 +363,10 @@ TEST(ClientRequests, PipelinedRequestsGetTheirOwnAnswers) {
 
 TEST(ClientChannel, RenewsItsTokenBeforeTheLifetimeRunsOut) {
   FakeServer server;
-  server.revisedLifetime = 400;
+  server.revisedLifetime = 4000;
   FakePeer peer([&](PeerConnection& c) { server.Serve(c); });
   auto client = Client::Connect(peer.endpoint(), Quick());
-  std::this_thread::sleep_for(milliseconds(700));
+  std::this_thread::sleep_for(milliseconds(3600));
   EXPECT_GE(server.renewals, 1);
   EXPECT_EQ(client->Browse(Nodes(1), 0).get().size(), 1u);
   EXPECT_GE(server.lastTokenId, 2u);
@@ -352,11 +389,9 @@ TEST(ClientSession, LimitsAreReadEvenFromAServerThatAllowsOneNodePerRead) {
   EXPECT_EQ(client->operationLimits(), (OperationLimits{13, 13, 13}));
 }
 
-TEST(ClientSession, AnIdleSessionIsKeptAlive) {
-  FakeServer server;
-  server.revisedSessionTimeout = 600;
-  std::atomic<int> stateReads{0};
-  server.onService = [&](PeerConnection& c, const FakeServer::Request& r) {
+// Counts the keep-alive reads of the server state and answers every service.
+auto CountStateReads(std::atomic<int>& stateReads) {
+  return [&stateReads](PeerConnection& c, const FakeServer::Request& r) {
     if (MessageTypeId(r.body) == ReadRequest::kTypeId &&
         DecodeMessage<ReadRequest>(r.body).nodesToRead.at(0).nodeId ==
             NodeId(0, ids::kServerStatusState)) {
@@ -364,11 +399,45 @@ TEST(ClientSession, AnIdleSessionIsKeptAlive) {
     }
     return FakeServer::AnswerServices(c, r);
   };
+}
+
+TEST(ClientSession, AnIdleSessionIsKeptAlive) {
+  FakeServer server;
+  server.revisedSessionTimeout = 600;
+  std::atomic<int> stateReads{0};
+  server.onService = CountStateReads(stateReads);
   FakePeer peer([&](PeerConnection& c) { server.Serve(c); });
   auto client = Client::Connect(peer.endpoint(), Quick());
-  for (int i = 0; i < 200 && stateReads == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+  for (int i = 0; i < 300 && stateReads == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_GE(stateReads, 1);
   client->Close();
+}
+
+// Whatever session timeout and token lifetime a server grants, the client keeps its session
+// alive at most once a second and renews its token at most every three seconds.
+TEST(ClientSession, GrantedTimesAreKeptWithinBounds) {
+  const double timeouts[] = {1e14, std::nan(""), -1e300, 1e300, HUGE_VAL, -HUGE_VAL, 0, 1};
+  constexpr size_t n = std::size(timeouts);
+  std::vector<std::unique_ptr<FakeServer>> servers;
+  std::vector<std::unique_ptr<FakePeer>> peers;
+  std::vector<std::unique_ptr<std::atomic<int>>> stateReads;
+  std::vector<std::unique_ptr<Client>> clients;
+  for (size_t i = 0; i < n; ++i) {
+    servers.push_back(std::make_unique<FakeServer>());
+    stateReads.push_back(std::make_unique<std::atomic<int>>(0));
+    FakeServer& server = *servers.back();
+    server.revisedSessionTimeout = timeouts[i];
+    server.revisedLifetime = 1;
+    server.onService = CountStateReads(*stateReads.back());
+    peers.push_back(std::make_unique<FakePeer>([&server](PeerConnection& c) { server.Serve(c); }));
+    clients.push_back(Client::Connect(peers.back()->endpoint(), Quick()));
+  }
+  std::this_thread::sleep_for(milliseconds(2000));
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_LE(*stateReads[i], 3) << "session timeout " << timeouts[i];
+    EXPECT_EQ(servers[i]->renewals, 0) << "session timeout " << timeouts[i];
+    EXPECT_TRUE(clients[i]->connected()) << "session timeout " << timeouts[i];
+  }
 }
 
 }  // namespace
