@@ -1,6 +1,6 @@
-// This file implements the secure channel: handshake, channel tokens, chunked requests and the
+// This file implements the secure channel: handshake, channel tokens, chunked requests, the
 // reader thread that matches answers to requests, times them out and fails them all when the
-// connection breaks.
+// connection breaks, and the completion thread that hands answers to their callbacks.
 #include "opcua/SecureChannel.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@ namespace opcua {
 namespace {
 
 constexpr size_t kReceiveBlock = 65536;
+// What the reader takes from the socket before it looks at timeouts and renewal again.
+constexpr size_t kReceiveBudget = 1 << 20;
 constexpr std::chrono::milliseconds kRenewalRetry{50};
 // A token is renewed at three quarters of its lifetime, but never sooner than this after the
 // last renewal: a server that grants a lifetime of 1 ms must not keep the client renewing.
@@ -65,6 +67,7 @@ std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUr
       new SecureChannel(endpointUrl, options, std::move(socket)));
   channel->Handshake(deadline);
   channel->reader_ = std::thread(&SecureChannel::ReaderLoop, channel.get());
+  channel->completer_ = std::thread(&SecureChannel::CompletionLoop, channel.get());
 
   std::promise<Reply> opened;
   channel->OpenChannel(std::unique_lock(channel->sendMutex_), SecurityTokenRequestType::Issue,
@@ -201,7 +204,8 @@ void SecureChannel::SendChunks(std::unique_lock<std::mutex> sending, std::string
   }
   if (expectsAnswer) {
     std::lock_guard lock(mutex_);
-    pending_.emplace(address.requestId, Pending{deadline, std::move(what), std::move(done)});
+    pending_.emplace(address.requestId,
+                     Pending{deadline, std::move(what), std::move(done), messageType == "OPN"});
   }
   socket_.Wake();  // the reader's next wake-up may now be earlier
   try {
@@ -215,24 +219,17 @@ void SecureChannel::ReaderLoop() {
   std::vector<char> buffer(kReceiveBlock);
   try {
     for (;;) {
-      const Socket::Wait wait = socket_.WaitReadable(NextWake());
+      socket_.WaitReadable(NextWake());
       {
         std::lock_guard lock(mutex_);
         if (closing_ || broken_) return;
       }
-      if (wait == Socket::Wait::Readable) {
-        const std::optional<size_t> got = socket_.Receive(buffer.data(), buffer.size());
-        if (got == 0) {
-          std::lock_guard lock(mutex_);
-          if (closing_) return;
-          throw ConnectionError(endpoint_, "the server closed the connection");
-        }
-        if (got) framer_.Append(std::string_view(buffer.data(), *got));
-        while (std::optional<std::string> message = framer_.Next()) {
-          HandleMessage(std::move(*message));
-        }
-      }
-      ExpireRequests();
+      // Answers that arrived count as arrived, however late the reader comes to them: timeouts
+      // are judged only once the socket is empty, or, against a server that never lets it
+      // empty, once it has been busy for a whole request timeout.
+      const bool emptied = ReceiveAvailable(buffer);
+      if (emptied) lastEmptied_ = Clock::now();
+      if (emptied || Clock::now() - lastEmptied_ > options_.requestTimeout) ExpireRequests();
       RenewIfDue();
     }
   } catch (const platform::ComError& e) {
@@ -240,6 +237,24 @@ void SecureChannel::ReaderLoop() {
   } catch (const std::exception& e) {
     FailAll(ConnectionError(endpoint_, std::string("the connection failed: ") + e.what()));
   }
+}
+
+bool SecureChannel::ReceiveAvailable(std::vector<char>& buffer) {
+  for (size_t taken = 0; taken < kReceiveBudget;) {
+    const std::optional<size_t> got = socket_.Receive(buffer.data(), buffer.size());
+    if (!got) return true;
+    if (*got == 0) {
+      std::lock_guard lock(mutex_);
+      if (closing_) return true;
+      throw ConnectionError(endpoint_, "the server closed the connection");
+    }
+    framer_.Append(std::string_view(buffer.data(), *got));
+    while (std::optional<std::string> message = framer_.Next()) {
+      HandleMessage(std::move(*message));
+    }
+    taken += *got;
+  }
+  return false;
 }
 
 void SecureChannel::HandleMessage(std::string message) {
@@ -356,15 +371,44 @@ void SecureChannel::RenewIfDue() {
 }
 
 void SecureChannel::Finish(uint32_t requestId, Reply reply) {
-  Callback done;
+  Pending pending;
   {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(requestId);
     if (it == pending_.end()) return;
-    done = std::move(it->second.done);
+    pending = std::move(it->second);
     pending_.erase(it);
   }
-  if (done) done(std::move(reply));
+  if (!pending.done) return;
+  if (pending.onReader) return pending.done(std::move(reply));
+  std::lock_guard lock(completionMutex_);
+  completions_.push_back([done = std::move(pending.done), reply = std::move(reply)]() mutable {
+    done(std::move(reply));
+  });
+  completionReady_.notify_one();
+}
+
+void SecureChannel::CompletionLoop() {
+  std::unique_lock lock(completionMutex_);
+  for (;;) {
+    completionReady_.wait(lock, [this] { return completionsEnd_ || !completions_.empty(); });
+    if (completions_.empty()) return;
+    std::function<void()> next = std::move(completions_.front());
+    completions_.pop_front();
+    lock.unlock();
+    next();
+    lock.lock();
+  }
+}
+
+// Runs what is queued, then ends the completion thread.
+void SecureChannel::EndCompletions() {
+  {
+    std::lock_guard lock(completionMutex_);
+    completionsEnd_ = true;
+    completionReady_.notify_one();
+  }
+  if (completer_.joinable()) completer_.join();
 }
 
 void SecureChannel::FailAll(const platform::ComError& error) {
@@ -404,6 +448,7 @@ void SecureChannel::Close() {
   socket_.Wake();
   if (reader_.joinable()) reader_.join();
   FailAll(ConnectionError(endpoint_, "the connection was closed by the client"));
+  EndCompletions();
 }
 
 }  // namespace opcua

@@ -1,9 +1,12 @@
 // A secure channel over opc.tcp (OPC 10000-6 §6.7, §7.1): HEL/ACK, OPN with token renewal, MSG
 // requests matched to their answers by request id, CLO. A reader thread receives, reassembles
-// and times out; senders run on the callers' threads.
+// and times out; a completion thread hands answers to their callbacks; senders run on the
+// callers' threads.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "opcua/Chunks.h"
 #include "opcua/Client.h"
@@ -80,9 +84,11 @@ class SecureChannel {
   SecureChannel(const SecureChannel&) = delete;
   SecureChannel& operator=(const SecureChannel&) = delete;
 
-  // Sends a request body; `done` runs exactly once, with the answer or the failure, on the
-  // reader thread or (for a failure found before sending) on this one. `what` names the
-  // request in failure descriptions.
+  // Sends a request body; `done` runs exactly once, with the answer or the failure: on the
+  // completion thread in the order the answers arrived, or (for a failure of the connection or
+  // one found before sending) on the thread that finds it. A request times out only when its
+  // whole answer has not been read from the socket by its deadline, however long the callbacks
+  // of other answers take. `what` names the request in failure descriptions.
   void Send(std::string body, Clock::time_point deadline, std::string what, Callback done);
 
   // CLO, then closes the connection; pending requests fail. Idempotent.
@@ -98,6 +104,7 @@ class SecureChannel {
     Clock::time_point deadline;
     std::string what;
     Callback done;
+    bool onReader = false;  // the channel's own OPN, which must be applied before reading on
   };
 
   SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket);
@@ -111,12 +118,16 @@ class SecureChannel {
   void SendChunks(std::unique_lock<std::mutex> sending, std::string_view messageType,
                   std::string body, Clock::time_point deadline, std::string what, Callback done);
   void ReaderLoop();
+  // Reads and handles what the socket holds, up to a budget; true when it was emptied.
+  bool ReceiveAvailable(std::vector<char>& buffer);
   void HandleMessage(std::string message);
   void ExpireRequests();
   void RenewIfDue();
   Clock::time_point NextWake();
   void Finish(uint32_t requestId, Reply reply);
   void FailAll(const platform::ComError& error);
+  void CompletionLoop();
+  void EndCompletions();
 
   const std::string endpoint_;
   const ClientOptions options_;
@@ -143,7 +154,16 @@ class SecureChannel {
   // Reader thread only.
   MessageFramer framer_;
   MessageAssembler assembler_;
+  Clock::time_point lastEmptied_ = Clock::now();
   std::thread reader_;
+
+  // Callbacks of answers, run in order on the completion thread so that decoding a large answer
+  // holds up neither reading, nor timeouts, nor renewal.
+  std::mutex completionMutex_;
+  std::condition_variable completionReady_;
+  std::deque<std::function<void()>> completions_;
+  bool completionsEnd_ = false;
+  std::thread completer_;
 };
 
 }  // namespace opcua
