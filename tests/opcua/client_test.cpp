@@ -221,6 +221,39 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     for (const std::string& chunk : c.AnswerChunks(r, EncodeMessage(response))) c.SendRaw(chunk);
     return true;
   };
+  auto endlessChunks = [](PeerConnection& c, const FakeServer::Request& r) {
+    const std::string chunk = c.AnswerChunks(r, "x")[0];
+    std::string more;
+    for (int i = 0; i < 100; ++i) more += chunk.substr(0, 3) + 'C' + chunk.substr(4);
+    for (int i = 0; i < 50; ++i) c.SendRaw(more);
+    return true;
+  };
+  auto trickled = [](PeerConnection& c, const FakeServer::Request& r) {
+    // One byte at a time over 1.3 s, past the timeout of 1 s.
+    const std::string chunk = c.AnswerChunks(r, FakeServer::DefaultAnswer(r.body)).at(0);
+    for (char byte : chunk) {
+      c.SendRaw(std::string_view(&byte, 1));
+      std::this_thread::sleep_for(milliseconds(1300) / chunk.size());
+    }
+    return true;
+  };
+  auto lateAnswers = [](PeerConnection& c, const FakeServer::Request& r) {
+    FakeServer::Request other = r;
+    other.address.requestId += 1000;
+    std::string flood;
+    for (int i = 0; i < 100; ++i) flood += c.AnswerChunks(other, "late")[0];
+    const auto end = std::chrono::steady_clock::now() + milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) c.SendRaw(flood);
+    return true;
+  };
+  auto goodFault = [](PeerConnection& c, const FakeServer::Request& r) {
+    c.Answer(r, EncodeMessage(ServiceFault{}));
+    return true;
+  };
+  auto otherType = [](PeerConnection& c, const FakeServer::Request& r) {
+    c.Answer(r, EncodeMessage(ReadResponse{}));
+    return true;
+  };
   const Case cases[] = {
       {"service fault", fault, 1, "80100000 EP: Browse failed: BadTooManyOperations (0x80100000)"},
       {"abort", abort, 1,
@@ -237,6 +270,20 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
       {"request too large", silent, 2000,
        "80B80000 EP: Browse of 90955 bytes exceeds what the server accepts: BadRequestTooLarge "
        "(0x80B80000)"},
+      // A lying server: an answer in more chunks than allowed, one that trickles in past its
+      // time, a flood of answers to requests nobody sent, a fault that states no failure, an
+      // answer of another service.
+      {"endless chunks", endlessChunks, 1,
+       "80B90000 EP: the answer to Browse exceeds 65536 bytes or 4096 chunks: BadResponseTooLarge "
+       "(0x80B90000)"},
+      {"trickled answer", trickled, 1,
+       "800706BA EP: no answer to Browse within 1000 ms (BadTimeout (0x800A0000))"},
+      {"late answers", lateAnswers, 1,
+       "800706BA EP: no answer to Browse within 1000 ms (BadTimeout (0x800A0000))"},
+      {"good fault", goodFault, 1, "80010000 EP: Browse failed: BadUnexpectedError (0x80010000)"},
+      {"another service's answer", otherType, 1,
+       "800706BA EP: the server sent bytes that do not decode (BadDecodingError (0x80070000): a "
+       "message of type i=634 where i=530 was expected at byte 4)"},
   };
   for (const Case& c : cases) {
     FakeServer server;
@@ -288,6 +335,39 @@ TEST(ClientRequests, ABrokenStreamFailsEveryRequest) {
          c.SendRaw(EncodeError({status::kBadTcpInternalError, "bye"}));
        },
        "800706BA EP: the server ended the connection: BadTcpInternalError (0x80820000) bye"},
+      // A lying server: a chunk that claims 4 GiB, another channel, an unknown token, a second
+      // Hello, an error whose reason is longer than the message.
+      {"4 GiB chunk",
+       [](PeerConnection& c, const FakeServer::Request&) {
+         c.SendRaw(std::string("MSGF\xff\xff\xff\xff", 8) + std::string(64, '\0'));
+       },
+       "800706BA EP: the server sent bytes that do not decode (BadTcpMessageTooLarge (0x80800000): "
+       "a chunk of 4294967295 bytes, above the agreed 65536)"},
+      {"another channel",
+       [](PeerConnection& c, const FakeServer::Request& r) {
+         c.channelId += 1;
+         c.Answer(r, FakeServer::DefaultAnswer(r.body));
+       },
+       "800706BA EP: the server sent a message for another secure channel"},
+      {"unknown token",
+       [](PeerConnection& c, const FakeServer::Request& r) {
+         c.tokenId += 7;
+         c.Answer(r, FakeServer::DefaultAnswer(r.body));
+       },
+       "800706BA EP: the server used an unknown security token"},
+      {"second hello",
+       [](PeerConnection& c, const FakeServer::Request&) {
+         c.SendRaw(EncodeHello({8192, 8192, 0, 0}, "opc.tcp://x"));
+       },
+       "800706BA EP: the server sent an unexpected HEL message"},
+      {"error with a lying reason length",
+       [](PeerConnection& c, const FakeServer::Request&) {
+         std::string error = EncodeError({status::kBadTcpInternalError, "bye"});
+         error[12] = '\x7f';
+         c.SendRaw(error);
+       },
+       "800706BA EP: the server sent bytes that do not decode (BadDecodingError (0x80070000): a "
+       "value of 127 bytes with 3 left at byte 8)"},
   };
   for (const Case& c : cases) {
     FakeServer server;
