@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/ComError.h"
 #include "platform/Utf.h"
@@ -150,16 +151,25 @@ CursesTerminal::CursesTerminal() {
     std::fputs("\033[?1006h", stdout);
     std::fflush(stdout);
   }
+  interrupts_ = std::make_unique<InterruptWatch>(fileno(stdin), [this] { giveBack(); });
 }
 
 CursesTerminal::~CursesTerminal() {
+  interrupts_.reset();
+  giveBack();
+  delscreen(screen_);
+}
+
+void CursesTerminal::giveBack() {
+  if (std::exchange(givenBack_, true)) return;
   if (ownSgrMouse_) {
     std::fputs("\033[?1006l", stdout);
     std::fflush(stdout);
   }
   endwin();
-  delscreen(screen_);
 }
+
+void CursesTerminal::interrupted() { interrupts_->endProgram(); }
 
 int CursesTerminal::cols() const { return COLS; }
 int CursesTerminal::rows() const { return LINES; }

@@ -2,18 +2,22 @@
 #pragma once
 
 #include <cwchar>
+#include <memory>
 
+#include "InterruptWatch.h"
 #include "opcbrowse/Terminal.h"
 
 struct screen;  // the ncurses screen
 
 namespace opcbrowse {
 
-// Takes over the terminal while it lives (the screen is restored on destruction).
+// Takes over the terminal while it lives (the screen is restored on destruction). Ctrl-C ends
+// the program at once: read as a key, or, while a server call waits, through an InterruptWatch.
 class CursesTerminal : public Terminal {
  public:
   // A terminal that cannot be used (not a terminal, TERM unset, unknown, "dumb" or without cursor
-  // addressing) is failure 75 whose description says why.
+  // addressing) is failure 75 whose description says why. REQUIRES: made before any thread is
+  // started (see InterruptWatch).
   CursesTerminal();
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
@@ -28,8 +32,14 @@ class CursesTerminal : public Terminal {
   void pause(int milliseconds) override;
   bool lineDrawing() const override { return lineDrawing_; }
   bool colour() const override { return colour_; }
+  void callStarted() override { interrupts_->callStarted(); }
+  void callEnded() override { interrupts_->callEnded(); }
+  // Gives the terminal back and ends the program with status 130, writing nothing.
+  [[noreturn]] void interrupted() override;
 
  private:
+  // What the destructor does; once.
+  void giveBack();
   std::optional<Input> keyInput(wint_t code);
   std::optional<Input> charInput(wint_t code);
   std::optional<Input> escape();
@@ -41,6 +51,8 @@ class CursesTerminal : public Terminal {
   bool lineDrawing_ = true;
   bool colour_ = false;
   bool ownSgrMouse_ = false;  // the terminal description does not know SGR reports: we read them
+  bool givenBack_ = false;
+  std::unique_ptr<InterruptWatch> interrupts_;
 };
 
 }  // namespace opcbrowse

@@ -66,7 +66,9 @@ int Session::run(Terminal& terminal) {
   ui.panels = true;
   ui.ascii = !terminal.lineDrawing();
   ui.colour = terminal.colour();
-  OPCItemBrowser control(host, host::WatchedServers(servers_, [&host] { host.serverCalled(); }));
+  OPCItemBrowser control(
+      host, host::WatchedServers(
+                servers_, [&host] { host.serverCalled(); }, [&host] { host.serverReturned(); }));
   host.attach(control);
   Extent extent = ControlExtent(terminal.cols(), terminal.rows(), ui);
   control.SetExtent(extent.width, extent.height);

@@ -64,6 +64,13 @@ class Terminal {
   virtual void discardTypeAhead() {}
   // Blocks for the given time without reading input.
   virtual void pause(int milliseconds) = 0;
+  // Around each call of a server, in which no input is read while it waits: a terminal may
+  // watch for Ctrl-C meanwhile by other means. callEnded returns once the terminal may be used.
+  virtual void callStarted() {}
+  virtual void callEnded() {}
+  // Ctrl-C: a terminal may end the program here (given back, nothing written, status 130)
+  // rather than let the session close its connections first.
+  virtual void interrupted() {}
   // Whether the terminal shows line drawing and arrows (else plain ASCII), and colours.
   virtual bool lineDrawing() const { return true; }
   virtual bool colour() const { return false; }

@@ -306,10 +306,18 @@ void TerminalHost::sleep(int milliseconds) {
 
 void TerminalHost::leave() {
   aborted_ = true;
+  terminal_.interrupted();
   throw SessionAborted();
 }
 
 void TerminalHost::serverCalled() {
+  showProgress();
+  terminal_.callStarted();
+}
+
+void TerminalHost::serverReturned() { terminal_.callEnded(); }
+
+void TerminalHost::showProgress() {
   // Only inside Browse, and never again once the session is ending: the control may still call
   // its server while it is destroyed, where nothing may be thrown.
   if (!busy_ || aborted_ || ++serverCalls_ % kCallsPerClock != 0) return;

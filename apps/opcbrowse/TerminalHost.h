@@ -55,8 +55,10 @@ class TerminalHost : public platform::HostSite {
 
   // Called on every call the control makes of the server: inside Browse, at most a few times a
   // second, the screen is drawn (the progress bar moves) and the input is looked at (Ctrl-C
-  // leaves).
+  // leaves). The terminal is then told that a call runs, which may wait for the server, and
+  // told by serverReturned when it has returned.
   void serverCalled();
+  void serverReturned();
 
   // A modal dialog until the user answers; once the input has ended, OK or No.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
@@ -68,8 +70,10 @@ class TerminalHost : public platform::HostSite {
   void raiseChange() override;
 
  private:
-  // Ctrl-C: the session ends; SessionAborted is thrown.
+  // Ctrl-C: the session ends; the terminal may end the program at once, else SessionAborted
+  // is thrown.
   [[noreturn]] void leave();
+  void showProgress();
   Command key(host::HostKey key);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.

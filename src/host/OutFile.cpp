@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ComError.h"
+#include "platform/FileText.h"
 #include "platform/Utf.h"
 
 namespace host {
@@ -28,6 +29,7 @@ namespace {
 void PrepareOutFile(const std::filesystem::path& file) {
   std::error_code error;
   if (std::filesystem::is_directory(file, error)) Fail(file, "is a folder");
+  if (!platform::MayReplace(file)) Fail(file, "no permission to write the file");
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
   std::filesystem::create_directories(folder, error);

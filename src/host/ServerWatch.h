@@ -9,9 +9,11 @@
 
 namespace host {
 
-// The servers of the factory, each call of theirs (and of their browsers) preceded by onCall.
-// What onCall throws ends that call.
+// The servers of the factory, each call of theirs (and of their browsers) preceded by onCall
+// and, when it has returned or failed, followed by onReturn (if given; it must not throw). What
+// onCall throws ends that call before it starts.
 automation::ServerFactory WatchedServers(automation::ServerFactory servers,
-                                         std::function<void()> onCall);
+                                         std::function<void()> onCall,
+                                         std::function<void()> onReturn = {});
 
 }  // namespace host

@@ -100,15 +100,22 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
+bool MayReplace(const std::filesystem::path& file) {
+  // The write bits count even for root, whom access() lets write anything.
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+  return (status.st_mode & 0222) != 0 && ::access(file.c_str(), W_OK) == 0;
+}
+
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) throw FileFailure(err::kFileAccess, u"Path/File access error", file, ec.message());
-  // A file being replaced keeps its permissions, and one nobody may write is not replaced (the
-  // folder's permission alone would allow it, even to root).
+  // A file being replaced keeps its permissions, and one without write permission is not
+  // replaced (the folder's permission alone would allow it).
   struct stat target {};
   const bool replacing = ::lstat(file.c_str(), &target) == 0 && S_ISREG(target.st_mode);
-  if (replacing && ((target.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)) {
+  if (replacing && !MayReplace(file)) {
     throw FileFailure(err::kFileAccess, u"Path/File access error", file,
                       "no permission to write the file");
   }

@@ -20,4 +20,8 @@ std::string ReadFileBytes(const std::filesystem::path& file);
 // permission is refused and left untouched.
 void WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
+// False for an existing regular file that WriteFileReplacing refuses to replace: one without
+// write permission (none of its write bits set, or none for this user).
+bool MayReplace(const std::filesystem::path& file);
+
 }  // namespace platform

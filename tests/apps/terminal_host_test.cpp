@@ -491,6 +491,17 @@ TEST_F(SessionTest, TheOutputIsCheckedBeforeTheSessionAndItsFolderMade) {
     EXPECT_EQ(platform::ToUtf8(e.description()),
               "Path/File access error: " + o.outFile + ": is a folder");
   }
+  o.outFile = (Dir() / "kept.csv").string();
+  std::ofstream(o.outFile) << "earlier";
+  std::filesystem::permissions(o.outFile, std::filesystem::perms(0444));
+  try {
+    opcbrowse::Session session(o, Servers());
+    ADD_FAILURE() << "a write-protected --out was taken";
+  } catch (const platform::ComError& e) {
+    EXPECT_EQ(e.number(), 75);
+    EXPECT_EQ(platform::ToUtf8(e.description()),
+              "Path/File access error: " + o.outFile + ": no permission to write the file");
+  }
   o.outFile = (Dir() / "new" / "deeper" / "out.json").string();
   opcbrowse::Session session(o, Servers());
   EXPECT_TRUE(std::filesystem::is_directory(Dir() / "new" / "deeper"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "opcua/FakePeer.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -258,6 +259,37 @@ TEST_F(TmuxTest, CtrlCLeavesAtOnceDuringTheWaitAndInsideTheQuestion) {
     EXPECT_EQ(tmux.screen.find("Do you realy"), std::string::npos) << tmux.screen;
     EXPECT_FALSE(std::filesystem::exists(out)) << shown;
   }
+}
+
+// Ctrl-C ends the program at once while the control waits in a call of an OPC UA server that
+// never answers Browse, long before the request would time out.
+TEST_F(TmuxTest, CtrlCLeavesAtOnceWhileAServerCallWaits) {
+  using opcua::testing::FakeServer;
+  using opcua::testing::PeerConnection;
+  FakeServer server;
+  server.onService = [](PeerConnection& c, const FakeServer::Request& r) {
+    if (opcua::MessageTypeId(r.body) == opcua::BrowseRequest::kTypeId) return true;
+    const auto read = opcua::DecodeMessage<opcua::ReadRequest>(r.body);
+    if (read.nodesToRead.at(0).nodeId == opcua::NodeId(0, opcua::ids::kServerStatusState)) {
+      opcua::ReadResponse running;
+      running.results = {
+          opcua::DataValue{true, opcua::Variant{opcua::BuiltinType::Int32, false, {int32_t{0}}, {}},
+                           opcua::status::kGood, 0, 0, 0, 0}};
+      c.Answer(r, opcua::EncodeMessage(running));
+      return true;
+    }
+    return FakeServer::AnswerServices(c, r);
+  };
+  opcua::testing::FakePeer peer([&](PeerConnection& c) { server.Serve(c); });
+  std::filesystem::path out = dir / "none.csv";
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start(Quote(peer.endpoint()) + " --lang en --out " + Quote(out.string()));
+  ASSERT_TRUE(tmux.waitFor("Items are reading...")) << tmux.screen;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the wait
+  tmux.keys("C-c");
+  ASSERT_TRUE(tmux.waitFor("[exit 130]", 1000)) << tmux.screen;
+  EXPECT_EQ(tmux.screen.find("Items are reading..."), std::string::npos) << tmux.screen;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // The progress bar is drawn while Browse reads a million items, and Ctrl-C ends the read.
