@@ -3,8 +3,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 
 #include "host/HostTexts.h"
 
@@ -23,6 +24,7 @@ MsgResult GuiHostSite::messageBox(const std::u16string& prompt, MsgButtons butto
                                   const std::u16string& title) {
   resources::Language language = resources::Language::Current();
   bool yesNo = buttons == MsgButtons::YesNo;
+  if (stopWaiting_) return yesNo ? MsgResult::No : MsgResult::OK;
   QMessageBox box(QMessageBox::NoIcon, Qt16(title), Qt16(prompt),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
   box.setTextFormat(Qt::PlainText);
@@ -45,7 +47,10 @@ void GuiHostSite::processPendingMessages() {
 }
 
 void GuiHostSite::sleep(int milliseconds) {
-  if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+  if (milliseconds <= 0 || stopWaiting_) return;
+  QEventLoop wait;
+  QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
+  wait.exec();
 }
 
 void GuiHostSite::repaint() {

@@ -26,7 +26,12 @@ class GuiHostSite : public QObject, public platform::HostSite {
   // The widget marked for painting, then one turn of the event loop (the user's other events
   // may run too).
   void processPendingMessages() override;
+  // Waits in the event loop, so that the window is painted and can be closed meanwhile; once
+  // stopWaiting was called, returns at once.
   void sleep(int milliseconds) override;
+  // The user quits while Browse goes on: no more waits, and every message box is answered
+  // without being shown (No to "try again?"), so that Browse ends soon.
+  void stopWaiting() { stopWaiting_ = true; }
   // Paints the view now, before the control goes on.
   void repaint() override;
   void raiseChange() override { Q_EMIT changed(); }
@@ -37,6 +42,7 @@ class GuiHostSite : public QObject, public platform::HostSite {
  private:
   QPointer<QWidget> window_;
   QPointer<ControlView> view_;
+  bool stopWaiting_ = false;
 };
 
 }  // namespace gui

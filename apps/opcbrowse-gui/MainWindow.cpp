@@ -275,7 +275,7 @@ void MainWindow::browse(bool keepTicks) {
   changedSinceSave_ = changed;
   setBusy(false);
   statusBar()->showMessage(Qt16(result.status));
-  if (result.failure) warnOf(*result.failure);
+  if (result.failure && !abandoned_) warnOf(*result.failure);
   refresh();
   if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -376,19 +376,23 @@ void MainWindow::editSettings() {
 
 // With an output file the change sets are written there on quitting, as the terminal browser
 // does; without one, changes that were not saved are only lost after the user agreed.
+// A question before quitting, No the default.
+bool MainWindow::askQuit(const std::u16string& prompt) {
+  QMessageBox box(QMessageBox::Question, Qt16(host::QuitUnsavedTitle()), Qt16(prompt),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.button(QMessageBox::Yes)
+      ->setText(Qt16(host::ButtonText(platform::MsgResult::Yes, texts_.lang)));
+  box.button(QMessageBox::No)
+      ->setText(Qt16(host::ButtonText(platform::MsgResult::No, texts_.lang)));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 bool MainWindow::mayQuit() {
   if (!options_.outFile.empty()) {
     if (hasTree() && !saveChanges(options_.outFile)) return false;
   } else if (changedSinceSave_ && hasTree()) {
-    QMessageBox box(QMessageBox::Question, Qt16(host::QuitUnsavedTitle()),
-                    Qt16(host::QuitUnsavedPrompt(texts_.lang)), QMessageBox::Yes | QMessageBox::No,
-                    this);
-    box.button(QMessageBox::Yes)
-        ->setText(Qt16(host::ButtonText(platform::MsgResult::Yes, texts_.lang)));
-    box.button(QMessageBox::No)
-        ->setText(Qt16(host::ButtonText(platform::MsgResult::No, texts_.lang)));
-    box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes) return false;
+    if (!askQuit(host::QuitUnsavedPrompt(texts_.lang))) return false;
   }
   if (options_.saveSettings && !options_.settingsFile.empty()) {
     return saveSettings(options_.settingsFile);
@@ -397,9 +401,14 @@ bool MainWindow::mayQuit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (abandoned_) return event->accept();
   if (busy_) {
-    quitPending_ = true;  // Browse is under way: quit once it has returned
+    // Browse is under way, maybe waiting for a server: the user decides, and a quit then ends
+    // the waits and closes the window once Browse has returned, writing nothing.
     event->ignore();
+    if (quitPending_ || !askQuit(host::QuitWhileBusyPrompt(texts_.lang))) return;
+    quitPending_ = abandoned_ = true;
+    site_->stopWaiting();
     return;
   }
   quitPending_ = false;

@@ -51,6 +51,8 @@ class MainWindow : public QMainWindow {
   bool changedSinceSave() const { return changedSinceSave_; }
   // What the last saving of the change sets wrote, for the line printed on exit ("" before).
   const std::string& summary() const { return summary_; }
+  // True once the user quit while Browse went on: nothing was written.
+  bool abandoned() const { return abandoned_; }
 
   /// \name The commands of the menu, also for tests; failures are shown as message boxes.
   /// @{
@@ -90,6 +92,7 @@ class MainWindow : public QMainWindow {
   void editSettings();
   void openItemsInteractively();
   bool mayQuit();
+  bool askQuit(const std::u16string& prompt);
   bool hasTree() const { return control_->tvw().count() > 0; }
 
   host::Options options_;
@@ -107,6 +110,7 @@ class MainWindow : public QMainWindow {
   host::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
   bool busy_ = false;
   bool quitPending_ = false;
+  bool abandoned_ = false;  // quit while Browse went on: close without writing
   bool changedSinceSave_ = false;
   QTimer refreshTimer_;
 

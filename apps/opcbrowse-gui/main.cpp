@@ -37,6 +37,7 @@ int Browse(Options options) {
     QMetaObject::invokeMethod(
         &window, [&window] { window.browse(false); }, Qt::QueuedConnection);
     int status = QApplication::exec();
+    if (window.abandoned()) return exitStatus::kAborted;
     if (!window.summary().empty()) std::cout << "opcbrowse-gui: " << window.summary() << "\n";
     return status;
   } catch (const platform::ComError& e) {

@@ -200,6 +200,14 @@ std::u16string QuitUnsavedPrompt(Language language) {
 
 std::u16string QuitUnsavedTitle() { return u"opcbrowse"; }
 
+std::u16string QuitWhileBusyPrompt(Language language) {
+  return Text(language,
+              {u"Das Lesen läuft noch oder wartet auf den Server. Jetzt beenden, ohne etwas zu "
+               u"schreiben?",
+               u"Browse is still reading or waiting for the server. Quit now without writing "
+               u"anything?"});
+}
+
 std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
                            Language language) {
   std::u16string counts = Number(c.toAdd) + Text(language, {u" hinzufügen, ", u" to add, "}) +

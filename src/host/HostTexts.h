@@ -63,6 +63,8 @@ std::u16string NothingWrittenText(const std::u16string& progID, Language languag
 // The question before quitting when the changes would go nowhere, and its title.
 std::u16string QuitUnsavedPrompt(Language language);
 std::u16string QuitUnsavedTitle();
+// The question when the window is closed while Browse runs or waits for a server (same title).
+std::u16string QuitWhileBusyPrompt(Language language);
 
 // The closing summary: how many items each change set holds and where they went.
 std::u16string SummaryText(const StatusCounts& counts, const std::u16string& outFile,

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "GuiFixture.h"
+#include "automation/Catalog.h"
+#include "automation/NamespaceFile.h"
 #include "host/HostTexts.h"
 #include "opcbrowse-gui/SettingsDialog.h"
 
@@ -127,6 +130,36 @@ TEST_F(WindowTest, QuitWritesTheOutputFileWithoutAsking) {
   EXPECT_TRUE(answerer.shown.empty());
   EXPECT_FALSE(window->isVisible());
   EXPECT_NE(ReadAll(File("changes.json")).find("\"DataToRemove\""), std::string::npos);
+}
+
+// Closing the window while Browse waits for a suspended server asks at once and, with Yes,
+// ends the waits and quits without writing anything.
+TEST_F(WindowTest, ClosingWhileBrowseWaitsAsksThenQuitsWritingNothing) {
+  auto catalog = std::make_shared<automation::Catalog>();
+  catalog->add(u"Sim.Stuck.1", automation::ParseNamespace(
+                                   R"({"states": [4], "leaves": [{"name": "Never"}]})", u"stuck"));
+  host::Options options = Demo();
+  options.progID = u"Sim.Stuck.1";
+  options.itemsFile.clear();
+  options.outFile = File("none.csv").toStdString();
+  window = std::make_unique<gui::MainWindow>(options, automation::SimulationServerFactory(catalog));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  // Yes to quitting; should the question not come, No to the control's "try again?" ends Browse.
+  BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::No});
+  QTimer::singleShot(300, window.get(), [this] { window->close(); });
+  const auto start = std::chrono::steady_clock::now();
+  window->browse(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  QTest::qWait(50);
+  ASSERT_FALSE(answerer.shown.empty());
+  EXPECT_EQ(answerer.shown[0].text,
+            QString::fromStdU16String(host::QuitWhileBusyPrompt(resources::Language::German())));
+  EXPECT_EQ(answerer.shown[0].defaultButton, QStringLiteral("Nein"));
+  EXPECT_EQ(answerer.shown.size(), 1u);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->abandoned());
+  EXPECT_FALSE(QFile::exists(File("none.csv")));
 }
 
 TEST_F(WindowTest, FindBarHighlightsMatchesAndTheDetailsFollow) {
