@@ -14,8 +14,8 @@ namespace opcbrowse {
 class InterruptWatch {
  public:
   // Blocks SIGINT in this thread and so in every thread started after it. REQUIRES: made before
-  // any other thread is started. `giveBack` restores the terminal; it runs on the watch's
-  // thread while the main thread waits in a call, before the program ends.
+  // any other thread is started. `giveBack` restores the terminal before the program ends: on
+  // the watch's thread while the main thread waits in a call, or in endProgram's caller.
   InterruptWatch(int tty, std::function<void()> giveBack);
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
