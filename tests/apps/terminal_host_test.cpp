@@ -481,27 +481,24 @@ TEST_F(SessionTest, BadFilesFailBeforeAnythingIsShown) {
 
 TEST_F(SessionTest, TheOutputIsCheckedBeforeTheSessionAndItsFolderMade) {
   host::Options o = Plant();
+  // The session refuses the --out file with failure 75 and the reason.
+  auto refused = [&](const std::string& reason) {
+    try {
+      opcbrowse::Session session(o, Servers());
+      ADD_FAILURE() << o.outFile << " was taken";
+    } catch (const platform::ComError& e) {
+      EXPECT_EQ(e.number(), 75);
+      EXPECT_EQ(platform::ToUtf8(e.description()),
+                "Path/File access error: " + o.outFile + ": " + reason);
+    }
+  };
   std::filesystem::create_directories(Dir() / "taken.csv");
   o.outFile = (Dir() / "taken.csv").string();
-  try {
-    opcbrowse::Session session(o, Servers());
-    ADD_FAILURE() << "a folder as --out was taken";
-  } catch (const platform::ComError& e) {
-    EXPECT_EQ(e.number(), 75);
-    EXPECT_EQ(platform::ToUtf8(e.description()),
-              "Path/File access error: " + o.outFile + ": is a folder");
-  }
+  refused("is a folder");
   o.outFile = (Dir() / "kept.csv").string();
   std::ofstream(o.outFile) << "earlier";
   std::filesystem::permissions(o.outFile, std::filesystem::perms(0444));
-  try {
-    opcbrowse::Session session(o, Servers());
-    ADD_FAILURE() << "a write-protected --out was taken";
-  } catch (const platform::ComError& e) {
-    EXPECT_EQ(e.number(), 75);
-    EXPECT_EQ(platform::ToUtf8(e.description()),
-              "Path/File access error: " + o.outFile + ": no permission to write the file");
-  }
+  refused("no permission to write the file");
   o.outFile = (Dir() / "new" / "deeper" / "out.json").string();
   opcbrowse::Session session(o, Servers());
   EXPECT_TRUE(std::filesystem::is_directory(Dir() / "new" / "deeper"));
