@@ -32,6 +32,8 @@ inline constexpr int32_t OPCFlat = 2, OPCHierarchical = 1;
 namespace hr {
 inline constexpr int32_t kUnknownItemID = static_cast<int32_t>(0xC0040007u);
 inline constexpr int32_t kInvalidPropertyID = static_cast<int32_t>(0xC0040203u);
+// E_OUTOFMEMORY: the namespace is larger than a read may hold; the read cannot go on.
+inline constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000Eu);
 }  // namespace hr
 
 // One current position in the namespace and one current list of names.
@@ -81,6 +83,12 @@ class OPCServer {
                                  const platform::SafeArray& propertyIDs, platform::Variant& values,
                                  platform::Variant& errors) = 0;
   virtual void disconnect() = 0;
+  // The item ID in the form this server hands out, for an ID it understands in another form (an
+  // OPC UA server takes "ns=" and "nsu=" alike); std::nullopt when the ID is in that form or
+  // names nothing this server has.
+  virtual std::optional<std::u16string> itemIDInOwnForm(const std::u16string&) {
+    return std::nullopt;
+  }
 };
 
 // Creates a new server object; a failure to create is ComError 429. Hosts and tests replace it.

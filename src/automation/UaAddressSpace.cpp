@@ -24,12 +24,20 @@ constexpr uint32_t kAttributes[] = {opcua::attr::kDataType, opcua::attr::kValueR
                                     opcua::attr::kAccessLevel, opcua::attr::kUserAccessLevel,
                                     opcua::attr::kValue};
 constexpr uint8_t kAttributeCount = std::size(kAttributes);
-// A server that keeps handing out continuation points without references is lying.
+// A server that keeps handing out continuation points without a new reference is lying.
 constexpr uint8_t kMaxEmptyPages = 8;
-// BadNoContinuationPoints: the node is browsed again, up to this often.
-constexpr uint8_t kMaxRetries = 3;
+// BadNoContinuationPoints: the node is browsed again, up to this often, with fewer points held.
+constexpr uint8_t kMaxRetries = 8;
+// BadContinuationPointInvalid: the node is browsed again from its start, up to this often.
+constexpr uint8_t kMaxRestarts = 3;
 
 std::string Key(const opcua::NodeId& id) { return opcua::ToString(id); }
+
+// A reference told apart from the others of one node's list.
+size_t ReferenceHash(const opcua::ReferenceDescription& r) {
+  return std::hash<std::string>()(opcua::ToString(r.nodeId) + (r.isForward ? '>' : '<') +
+                                  opcua::ToString(r.referenceTypeId));
+}
 
 bool IsNamespaceZero(const opcua::NodeId& id, uint32_t number) {
   const uint32_t* n = std::get_if<uint32_t>(&id.identifier);
@@ -68,11 +76,16 @@ struct UaAddressSpace::Node {
   std::optional<uint32_t> type;
 };
 
+// Each type is settled once: when its supertype's base is known, or it has none, or its
+// supertypes lead back to it (then BaseDataType); until then it waits in its supertype's
+// dependents. link leads up the waiting supertypes, shortened as it is walked.
 struct UaAddressSpace::DataType {
   opcua::NodeId id;
   Stage browse = Stage::Idle;
   std::optional<uint32_t> parent;  // its supertype
   std::optional<uint32_t> base;    // its built-in base type, once known
+  std::optional<uint32_t> link;    // while it waits: a supertype up its chain
+  std::vector<uint32_t> dependents;
 };
 
 struct UaAddressSpace::Job {
@@ -82,9 +95,11 @@ struct UaAddressSpace::Job {
   uint32_t target;  // a node or a data type
   Stage stage = Stage::Queued;
   uint8_t retries = 0;
+  uint8_t restarts = 0;
   uint8_t emptyPages = 0;
   opcua::ByteString point;
   std::unordered_set<Index> members;  // children so far, each once
+  std::unordered_set<size_t> seen;    // every reference so far, as ReferenceHash
 };
 
 struct UaAddressSpace::Request {
@@ -99,7 +114,7 @@ struct UaAddressSpace::Request {
 
 UaAddressSpace::UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::NodeId start,
                                Limits limits)
-    : client_(std::move(client)), limits_(limits) {
+    : client_(std::move(client)), limits_(limits), namespaces_(client_->namespaceArray()) {
   std::unique_lock lock(mutex_);
   Index root = internLocked(start, static_cast<uint32_t>(opcua::NodeClass::Object));
   nodes_[root].reached = true;
@@ -129,17 +144,36 @@ void UaAddressSpace::stop() {
 
 // --- Callers ------------------------------------------------------------------------------
 
-std::vector<UaAddressSpace::Child> UaAddressSpace::children(Index node) {
+std::vector<UaAddressSpace::Child> UaAddressSpace::children(Index node, bool members) {
   std::unique_lock lock(mutex_);
   queueBrowse(node, true);
   waitFor(lock, [&] { return nodes_[node].browse == Stage::Done; });
   const Node& n = nodes_[node];
-  if (opcua::IsBad(n.browseStatus)) raiseNodeFailure("Browse", n.id, n.browseStatus);
+  if (opcua::IsBad(n.browseStatus)) raiseNodeFailure("Browse", node, n.browseStatus);
   std::vector<Child> result;
   result.reserve(n.children.size());
   for (Index c : n.children)
     result.push_back({c, nodes_[c].name, nodes_[c].nodeClass == kVariableClass});
+  if (!members) return result;
+  for (const Child& c : result)
+    if (c.isVariable) queueBrowse(c.index, true);
+  size_t next = 0;  // the children before it are browsed
+  waitFor(lock, [&] {
+    while (next < result.size() &&
+           (!result[next].isVariable || nodes_[result[next].index].browse == Stage::Done))
+      ++next;
+    return next == result.size();
+  });
+  for (Child& c : result) {
+    const Node& child = nodes_[c.index];
+    c.hasMembers = c.isVariable && (opcua::IsBad(child.browseStatus) || !child.children.empty());
+  }
   return result;
+}
+
+size_t UaAddressSpace::nodeCount() const {
+  std::lock_guard lock(mutex_);
+  return nodes_.size();
 }
 
 std::vector<UaAddressSpace::Child> UaAddressSpace::allVariables() {
@@ -199,17 +233,25 @@ void UaAddressSpace::waitFor(std::unique_lock<std::mutex>& lock,
   throw *failure_;
 }
 
-void UaAddressSpace::raiseNodeFailure(const char* service, const opcua::NodeId& id,
-                                      StatusCode status) const {
-  throw ComError(static_cast<int32_t>(status),
-                 platform::FromUtf8(client_->endpointUrl() + ": " + service + " of " +
-                                    opcua::ToString(id) + ": " + opcua::StatusCodeText(status)));
+void UaAddressSpace::raiseNodeFailure(const char* service, Index node, StatusCode status) const {
+  auto fault = faults_.find(node);
+  throw ComError(
+      static_cast<int32_t>(status),
+      platform::FromUtf8(client_->endpointUrl() + ": " + service + " of " +
+                         opcua::ToString(nodes_[node].id) + ": " +
+                         (fault == faults_.end() ? opcua::StatusCodeText(status) : fault->second)));
 }
 
 // --- Shared bookkeeping (under the lock) ----------------------------------------------------
 
 UaAddressSpace::Index UaAddressSpace::internLocked(const opcua::NodeId& id, uint32_t nodeClass) {
-  auto [it, added] = indexOf_.try_emplace(Key(id), static_cast<Index>(nodes_.size()));
+  std::string key = Key(id);
+  if (nodes_.size() >= limits_.maxNodes && !indexOf_.contains(key))
+    throw ComError::FromHResult(
+        hr::kOutOfMemory,
+        platform::FromUtf8(client_->endpointUrl() + ": the address space has more than " +
+                           std::to_string(limits_.maxNodes) + " nodes; the read stops there"));
+  auto [it, added] = indexOf_.try_emplace(std::move(key), static_cast<Index>(nodes_.size()));
   if (added) {
     nodes_.emplace_back();
     nodes_.back().id = id;
@@ -265,31 +307,36 @@ uint32_t UaAddressSpace::dataTypeOf(const opcua::NodeId& id) {
   return it->second;
 }
 
-// A type's base is its supertype's; a type without one, or on a cycle of supertypes, is
-// BaseDataType. Only types whose chain has arrived up to a known base are settled.
-void UaAddressSpace::resolveTypes() {
-  for (DataType& type : types_) {
-    if (type.base) continue;
-    std::vector<DataType*> chain;
-    DataType* at = &type;
-    std::optional<uint32_t> base;
-    while (!base) {
-      if (at->base) {
-        base = at->base;
-      } else if (at->browse != Stage::Done) {
-        break;
-      } else if (!at->parent || chain.size() > types_.size()) {
-        base = kBaseDataType;
-      } else {
-        chain.push_back(at);
-        at = &types_[*at->parent];
-        continue;
-      }
-    }
-    if (base)
-      for (DataType* t : chain) t->base = base;
-    if (base) at->base = base;
+void UaAddressSpace::settleType(uint32_t type, uint32_t base) {
+  std::vector<uint32_t> pending{type};
+  while (!pending.empty()) {
+    DataType& t = types_[pending.back()];
+    pending.pop_back();
+    if (t.base) continue;
+    t.base = base;
+    t.link.reset();
+    pending.insert(pending.end(), t.dependents.begin(), t.dependents.end());
+    t.dependents = {};
   }
+}
+
+// A type's base is its supertype's; a type without one, or on a cycle of supertypes, is
+// BaseDataType.
+void UaAddressSpace::typeBrowsed(uint32_t type) {
+  DataType& t = types_[type];
+  if (t.base) return;
+  if (!t.parent) return settleType(type, kBaseDataType);
+  const uint32_t parent = *t.parent;
+  if (types_[parent].base) return settleType(type, *types_[parent].base);
+  auto waiting = [&](uint32_t x) { return !types_[x].base && types_[x].link.has_value(); };
+  uint32_t top = parent;
+  while (waiting(top)) top = *types_[top].link;
+  for (uint32_t x = parent; waiting(x) && *types_[x].link != top;)
+    x = std::exchange(*types_[x].link, top);
+  if (top == type) return settleType(type, kBaseDataType);
+  if (types_[top].base) return settleType(type, *types_[top].base);
+  t.link = parent;
+  types_[parent].dependents.push_back(type);
 }
 
 // --- The worker ------------------------------------------------------------------------------
@@ -338,7 +385,7 @@ void UaAddressSpace::run() {
 
 bool UaAddressSpace::hasWork() const {
   return !continueQueue_.empty() || !urgentBrowse_.empty() || !browseQueue_.empty() ||
-         !urgentRead_.empty() || !readQueue_.empty();
+         !retryReads_.empty() || !urgentRead_.empty() || !readQueue_.empty();
 }
 
 bool UaAddressSpace::waitReady(Request& request) {
@@ -400,6 +447,10 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::browseRequest(bool urgent
 
 std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOnly) {
   Request request(Request::Kind::Read);
+  while (!retryReads_.empty() && request.reads.size() < limits_.nodesPerRead) {
+    request.reads.push_back(retryReads_.front());
+    retryReads_.pop_front();
+  }
   for (std::deque<Index>* queue : {&urgentRead_, &readQueue_}) {
     if (urgentOnly && queue == &readQueue_) break;
     while (!queue->empty() && request.reads.size() < limits_.nodesPerRead) {
@@ -476,13 +527,36 @@ void UaAddressSpace::absorb(Request& request) {
       absorbReads(request, request.values.get());
     else
       absorbBrowse(request, request.browsed.get());
-  } catch (const ComError&) {
-    throw;
+  } catch (const ComError& e) {
+    const size_t size =
+        request.kind == Request::Kind::Read ? request.reads.size() : request.jobs.size();
+    if (e.number() != static_cast<int32_t>(opcua::status::kBadTooManyOperations) || size < 2) throw;
+    retryRequest(request);
   } catch (const std::exception& e) {
     throw ComError::FromHResult(
         platform::hr::kFail,
         platform::FromUtf8(client_->endpointUrl() + ": " + service + ": " + e.what()));
   }
+}
+
+// BadTooManyOperations: the server takes fewer nodes per request than it states, so the nodes
+// go again in halves.
+void UaAddressSpace::retryRequest(Request& request) {
+  if (request.kind == Request::Kind::Read) {
+    limits_.nodesPerRead =
+        std::min<uint32_t>(limits_.nodesPerRead, static_cast<uint32_t>(request.reads.size() / 2));
+    retryReads_.insert(retryReads_.begin(), request.reads.begin(), request.reads.end());
+    return;
+  }
+  limits_.nodesPerBrowse =
+      std::min<uint32_t>(limits_.nodesPerBrowse, static_cast<uint32_t>(request.jobs.size() / 2));
+  if (request.kind == Request::Kind::BrowseNext) {
+    continueQueue_.insert(continueQueue_.begin(), request.jobs.begin(), request.jobs.end());
+    return;
+  }
+  heldPoints_ -= static_cast<uint32_t>(request.jobs.size());
+  for (uint32_t number : request.jobs) jobs_[number].stage = Stage::Queued;
+  urgentBrowse_.insert(urgentBrowse_.begin(), request.jobs.begin(), request.jobs.end());
 }
 
 void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results) {
@@ -491,39 +565,55 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
         platform::hr::kFail, platform::FromUtf8(client_->endpointUrl() + ": Browse answered " +
                                                 std::to_string(results.size()) + " results for " +
                                                 std::to_string(request.jobs.size()) + " nodes"));
+  const bool next = request.kind == Request::Kind::BrowseNext;
   for (size_t i = 0; i < results.size(); ++i) {
-    Job& job = jobs_[request.jobs[i]];
+    const uint32_t number = request.jobs[i];
+    Job& job = jobs_[number];
     opcua::BrowseResult& result = results[i];
     if (opcua::IsBad(result.status)) {
       --heldPoints_;
-      bool retry = result.status == opcua::status::kBadNoContinuationPoints &&
-                   request.kind == Request::Kind::Browse && job.retries++ < kMaxRetries;
-      if (retry) {
+      if (result.status == opcua::status::kBadNoContinuationPoints && !next &&
+          job.retries++ < kMaxRetries) {
+        // Fewer points held from now on: as many as are held now, at least one.
+        uint32_t allowed = limits_.continuationPoints ? limits_.continuationPoints : UINT32_MAX;
+        limits_.continuationPoints = std::max(1u, std::min(allowed, heldPoints_));
         job.stage = Stage::Queued;
-        browseQueue_.push_front(request.jobs[i]);
+        browseQueue_.push_front(number);
         continue;
       }
-      if (job.kind == Job::Kind::Children) nodes_[job.target].browseStatus = result.status;
-      finishJob(job);
+      if (result.status == opcua::status::kBadContinuationPointInvalid && next &&
+          restartJob(number))
+        continue;
+      failJob(job, result.status, opcua::StatusCodeText(result.status));
       continue;
     }
+    size_t added = 0;
     for (const opcua::ReferenceDescription& reference : result.references) {
+      added += job.seen.insert(ReferenceHash(reference)).second;
       if (job.kind == Job::Kind::Children) {
         addChild(job.target, reference);
-      } else if (!types_[job.target].parent && reference.nodeId.serverIndex == 0 &&
-                 reference.nodeId.namespaceUri.empty()) {
-        types_[job.target].parent = dataTypeOf(reference.nodeId.nodeId);
+      } else if (!types_[job.target].parent) {
+        if (std::optional<opcua::NodeId> parent = namespaces_.resolve(reference.nodeId))
+          types_[job.target].parent = dataTypeOf(*parent);
       }
     }
     bool more = !result.continuationPoint.empty();
-    if (more && result.references.empty() && ++job.emptyPages > kMaxEmptyPages) {
-      result.status = opcua::status::kBadUnexpectedError;
-      more = false;
-      if (job.kind == Job::Kind::Children) nodes_[job.target].browseStatus = result.status;
-    }
-    if (more) {
+    job.emptyPages = added ? 0 : static_cast<uint8_t>(job.emptyPages + 1);
+    // Servers may hand out the same point for each page of a node; only with nothing new is
+    // it a server that repeats itself.
+    if (more && next && !added && result.continuationPoint == job.point) {
+      --heldPoints_;
+      failJob(job, opcua::status::kBadContinuationPointInvalid,
+              "the server handed back the continuation point it was given with no new "
+              "reference, so the list cannot be completed");
+    } else if (more && job.emptyPages > kMaxEmptyPages) {
+      --heldPoints_;
+      failJob(job, opcua::status::kBadContinuationPointInvalid,
+              "the server sent " + std::to_string(job.emptyPages) +
+                  " pages in a row without a new reference, so the list cannot be completed");
+    } else if (more) {
       job.point = std::move(result.continuationPoint);
-      continueQueue_.push_back(request.jobs[i]);
+      continueQueue_.push_back(number);
     } else {
       --heldPoints_;
       finishJob(job);
@@ -531,20 +621,40 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
   }
 }
 
+// BadContinuationPointInvalid: the server forgot the point, so the node is browsed again from
+// its start; false once that has been tried often enough.
+bool UaAddressSpace::restartJob(uint32_t number) {
+  Job& job = jobs_[number];
+  if (job.restarts++ >= kMaxRestarts) return false;
+  job.point.clear();
+  job.members.clear();
+  job.seen.clear();
+  job.emptyPages = 0;
+  if (job.kind == Job::Kind::Children)
+    nodes_[job.target].children.clear();
+  else
+    types_[job.target].parent.reset();
+  job.stage = Stage::Queued;
+  urgentBrowse_.push_front(number);
+  return true;
+}
+
+void UaAddressSpace::failJob(Job& job, StatusCode status, std::string fault) {
+  if (job.kind == Job::Kind::Children) {
+    nodes_[job.target].browseStatus = status;
+    faults_[job.target] = std::move(fault);
+  }
+  finishJob(job);
+}
+
 void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& reference) {
   const auto nodeClass = static_cast<uint32_t>(reference.nodeClass);
-  if (!reference.isForward || reference.nodeId.serverIndex != 0 ||
-      IsNamespaceZero(reference.referenceTypeId, kHasProperty) ||
+  if (!reference.isForward || IsNamespaceZero(reference.referenceTypeId, kHasProperty) ||
       !(nodeClass & (kBranchClasses | kVariableClass)))
     return;
-  opcua::NodeId id = reference.nodeId.nodeId;
-  if (!reference.nodeId.namespaceUri.empty()) {
-    const std::vector<std::string>& uris = client_->namespaceArray();
-    auto uri = std::find(uris.begin(), uris.end(), reference.nodeId.namespaceUri);
-    if (uri == uris.end()) return;
-    id.namespaceIndex = static_cast<uint16_t>(uri - uris.begin());
-  }
-  Index child = internLocked(id, nodeClass);
+  std::optional<opcua::NodeId> id = namespaces_.resolve(reference.nodeId);
+  if (!id) return;
+  Index child = internLocked(*id, nodeClass);
   Job& job = jobs_[nodes_[parent].job];
   if (!job.members.insert(child).second) return;
   nodes_[parent].children.push_back(child);
@@ -552,22 +662,21 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
   if (node.reached) return;
   node.reached = true;
   node.name = platform::FromUtf8(reference.browseName.name);
-  if (node.nodeClass == kVariableClass)
-    queueRead(child, false);
-  else
-    queueBrowse(child, false);
+  if (node.nodeClass == kVariableClass) queueRead(child, false);
+  queueBrowse(child, false);  // a Variable for its members
 }
 
 void UaAddressSpace::finishJob(Job& job) {
   job.stage = Stage::Done;
   job.point.clear();
   job.members = {};
+  job.seen = {};
   if (job.kind == Job::Kind::Children) {
     nodes_[job.target].browse = Stage::Done;
     --browsesLeft_;
   } else {
     types_[job.target].browse = Stage::Done;
-    resolveTypes();
+    typeBrowsed(job.target);
   }
 }
 

@@ -1,13 +1,21 @@
 // What an OPC UA server object knows of the server's address space, read ahead in the background.
 //
 // From the start node a worker thread browses breadth-first: forward hierarchical references
-// (subtypes included) to Objects, Views and Variables, HasProperty left out, each node once. It
+// (subtypes included) to Objects, Views and Variables, HasProperty left out, each node once; a
+// Variable is browsed too, for its members (structures, arrays of structures). It
 // batches as many nodes per Browse and Read as the server's OperationLimits allow, keeps several
 // requests in flight, follows continuation points and never holds more of them than the server
 // allows. For every Variable it reads DataType, ValueRank, AccessLevel, UserAccessLevel and
 // Value, and walks each data type up the HasSubtype hierarchy to its built-in base type. Callers
 // on other threads are answered from what has arrived; a call waits only for what it needs, and
 // what it waits for goes to the front of the queue. Memory is linear in the number of nodes.
+//
+// Server limits are met by retrying: BadTooManyOperations halves the batch, BadNoContinuation-
+// Points holds fewer continuation points, BadContinuationPointInvalid browses the node again from
+// its start. A list the server cannot complete (a continuation point handed back unchanged,
+// pages without a new reference, retries used up) fails that node's browse; no list is ever
+// reported whole when it is not. More than Limits::maxNodes distinct nodes end the reading with
+// hr::kOutOfMemory.
 //
 // A failure of the connection ends the reading; every later call that needs what did not arrive
 // throws it. stop() (also the destructor) ends the worker without waiting for the server.
@@ -26,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "automation/UaAddressing.h"
 #include "opcua/Client.h"
 #include "platform/ComError.h"
 
@@ -37,8 +46,9 @@ class UaAddressSpace {
 
   struct Child {
     Index index;
-    std::u16string name;  // the browse name's text
-    bool isVariable;      // else an Object or a View
+    std::u16string name;      // the browse name's text
+    bool isVariable;          // else an Object or a View
+    bool hasMembers = false;  // a Variable with members (asked for with children(node, true))
   };
 
   // The attributes of a Variable; an attribute the server refused keeps its status.
@@ -55,7 +65,11 @@ class UaAddressSpace {
     uint32_t nodesPerRead;
     uint32_t continuationPoints;  // 0: the server states no limit
     uint32_t requestsInFlight;
+    uint32_t maxNodes = kMaxNodes;  // distinct nodes a reading may hold
   };
+  // What a reading holds at most: far more than real servers have, far less than a lying one
+  // could make the client hold.
+  static constexpr uint32_t kMaxNodes = 10'000'000;
 
   // Starts the worker at once. limits: the server's, with 0 replaced by a default of ours.
   UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::NodeId start, Limits limits);
@@ -69,8 +83,11 @@ class UaAddressSpace {
   // Ends the worker; afterwards calls that need what has not arrived fail with E_FAIL.
   void stop();
 
-  // The children of a node in the server's order, each node once, once they have arrived.
-  std::vector<Child> children(Index node);
+  // The children of a node in the server's order, each node once, once they have arrived; with
+  // members, also whether each Variable has members of its own (once those have arrived).
+  std::vector<Child> children(Index node, bool members = false);
+  // Distinct nodes known so far.
+  size_t nodeCount() const;
   // Every Variable reachable from the start node, each once, breadth-first, once all arrived.
   std::vector<Child> allVariables();
   opcua::NodeId nodeId(Index node) const;
@@ -97,12 +114,16 @@ class UaAddressSpace {
   void absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results);
   void absorbReads(Request& request, std::vector<opcua::DataValue> values);
   void finishJob(Job& job);
+  void failJob(Job& job, opcua::StatusCode status, std::string fault);
+  bool restartJob(uint32_t number);
+  void retryRequest(Request& request);
   void addChild(Index parent, const opcua::ReferenceDescription& reference);
-  void resolveTypes();
+  void settleType(uint32_t type, uint32_t base);
+  void typeBrowsed(uint32_t type);
   bool hasWork() const;
   bool waitReady(Request& request);
   void fail(platform::ComError failure);
-  [[noreturn]] void raiseNodeFailure(const char* service, const opcua::NodeId& id,
+  [[noreturn]] void raiseNodeFailure(const char* service, Index node,
                                      opcua::StatusCode status) const;
 
   // Shared with callers.
@@ -114,6 +135,7 @@ class UaAddressSpace {
 
   std::shared_ptr<opcua::Client> client_;
   Limits limits_;
+  NamespaceTable namespaces_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // something arrived, failed or was asked for
@@ -124,6 +146,8 @@ class UaAddressSpace {
   std::deque<Job> jobs_;  // browses with their continuation points, by job number
   std::deque<uint32_t> browseQueue_, urgentBrowse_, continueQueue_;
   std::deque<Index> readQueue_, urgentRead_;
+  std::deque<std::pair<Index, uint32_t>> retryReads_;  // of a Read the server refused as too big
+  std::unordered_map<Index, std::string> faults_;      // why a node's browse failed, where known
   uint32_t heldPoints_ = 0;   // continuation points held or that requests in flight may create
   uint32_t browsesLeft_ = 0;  // children jobs not done
   bool lastWasBrowse_ = false;

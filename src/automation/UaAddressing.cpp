@@ -1,6 +1,8 @@
 // This file implements the addressing of OPC UA servers by URL and by catalog entry.
 #include "automation/UaAddressing.h"
 
+#include <algorithm>
+
 #include "automation/NamespaceFile.h"
 #include "automation/ServerFolders.h"
 #include "opcua/EndpointUrl.h"
@@ -159,6 +161,28 @@ std::string EndpointOnNode(const std::string& endpoint, const std::optional<std:
   } catch (const platform::ComError& e) {
     throw platform::ComError::FromHResult(platform::hr::kInvalidArg, e.description());
   }
+}
+
+NamespaceTable::NamespaceTable(const std::vector<std::string>& uris) {
+  const size_t count = std::min<size_t>(uris.size(), size_t{UINT16_MAX} + 1);
+  index_.reserve(count);
+  for (size_t i = 0; i < count; ++i) index_.try_emplace(uris[i], static_cast<uint16_t>(i));
+}
+
+std::optional<uint16_t> NamespaceTable::indexOf(const std::string& uri) const {
+  auto it = index_.find(uri);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<opcua::NodeId> NamespaceTable::resolve(const opcua::ExpandedNodeId& id) const {
+  if (id.serverIndex != 0) return std::nullopt;
+  if (id.namespaceUri.empty()) return id.nodeId;
+  std::optional<uint16_t> index = indexOf(id.namespaceUri);
+  if (!index) return std::nullopt;
+  opcua::NodeId resolved = id.nodeId;
+  resolved.namespaceIndex = *index;
+  return resolved;
 }
 
 }  // namespace automation

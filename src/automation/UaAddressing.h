@@ -8,11 +8,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "automation/Catalog.h"
+#include "opcua/NodeId.h"
 
 namespace automation {
 
@@ -34,5 +38,19 @@ std::optional<UaTarget> FindUaTarget(std::u16string_view progID, const Catalog& 
 // The endpoint URL with its host replaced by the node, as a node names the computer of a DA
 // server; a URL that does not parse is E_INVALIDARG naming the URL and the fault.
 std::string EndpointOnNode(const std::string& endpoint, const std::optional<std::u16string>& node);
+
+// A server's namespace array, looked up by URI in constant time (a server may have millions).
+// Of a URI listed twice the first index counts; URIs past index 65535 name no NodeId.
+class NamespaceTable {
+ public:
+  explicit NamespaceTable(const std::vector<std::string>& uris);
+  std::optional<uint16_t> indexOf(const std::string& uri) const;
+  // The NodeId an ExpandedNodeId names on this server: its namespace URI resolved, nullopt for
+  // another server's node or a namespace this server does not have.
+  std::optional<opcua::NodeId> resolve(const opcua::ExpandedNodeId& id) const;
+
+ private:
+  std::unordered_map<std::string, uint16_t> index_;
+};
 
 }  // namespace automation

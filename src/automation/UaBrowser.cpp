@@ -1,7 +1,10 @@
 // This file implements the browser of an OPC UA server object.
 #include "automation/UaBrowser.h"
 
+#include <algorithm>
+
 #include "platform/ComError.h"
+#include "platform/Convert.h"
 
 namespace automation {
 namespace {
@@ -37,9 +40,23 @@ void UaBrowser::putAccessRights(int32_t rights) {
 
 std::vector<UaBrowser::Child> UaBrowser::branchesHere() {
   std::vector<Child> branches;
-  for (Child& c : space_->children(position()))
-    if (!c.isVariable && !onPath_.contains(c.index)) branches.push_back(std::move(c));
+  for (Child& c : space_->children(position(), true))
+    if ((!c.isVariable || c.hasMembers) && !onPath_.contains(c.index))
+      branches.push_back(std::move(c));
   return branches;
+}
+
+void UaBrowser::setList(std::vector<Child> list) {
+  listed_ += list.size();
+  const size_t budget =
+      std::min(kMaxListed, kListedPerNode * std::max<size_t>(space_->nodeCount(), 1));
+  if (listed_ > budget)
+    throw ComError::FromHResult(
+        hr::kOutOfMemory,
+        u"The tree would list more than " + platform::NumberText(static_cast<int64_t>(budget)) +
+            u" nodes for the " + platform::NumberText(static_cast<int64_t>(space_->nodeCount())) +
+            u" nodes read (nodes on very many paths); the read stops there");
+  list_ = std::move(list);
 }
 
 std::vector<UaBrowser::Child> UaBrowser::leavesHere() {
@@ -56,7 +73,7 @@ bool UaBrowser::passesFilter(const Child& leaf) {
 }
 
 void UaBrowser::showBranches() {
-  list_ = branchesHere();
+  setList(branchesHere());
   allLeavesPending_ = flatList_ = false;
   names_.reset();
 }
@@ -67,15 +84,19 @@ void UaBrowser::showLeafs(bool flat) {
   flatList_ = flat;
   allLeavesPending_ = flat;
   if (flat) return;
+  std::vector<Child> leaves;
   for (Child& c : leavesHere())
-    if (passesFilter(c)) list_.push_back(std::move(c));
+    if (passesFilter(c)) leaves.push_back(std::move(c));
+  setList(std::move(leaves));
 }
 
 const std::vector<UaBrowser::Child>& UaBrowser::list() {
   if (allLeavesPending_) {
-    for (Child& c : space_->allVariables())
-      if (passesFilter(c)) list_.push_back(std::move(c));
     allLeavesPending_ = false;
+    std::vector<Child> leaves;
+    for (Child& c : space_->allVariables())
+      if (passesFilter(c)) leaves.push_back(std::move(c));
+    setList(std::move(leaves));
   }
   return list_;
 }

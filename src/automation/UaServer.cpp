@@ -30,20 +30,12 @@ using platform::Variant;
 
 // The NodeId a text names: any NodeId text form, "nsu=" resolved through the server's
 // namespaces. nullopt for a text that is none or a namespace the server does not have.
-std::optional<opcua::NodeId> NodeIdOf(std::string_view text,
-                                      const std::vector<std::string>& namespaces) {
-  opcua::ExpandedNodeId id;
+std::optional<opcua::NodeId> NodeIdOf(std::string_view text, const NamespaceTable& namespaces) {
   try {
-    id = opcua::ParseExpandedNodeId(text);
+    return namespaces.resolve(opcua::ParseExpandedNodeId(text));
   } catch (const ComError&) {
     return std::nullopt;
   }
-  if (id.serverIndex != 0) return std::nullopt;
-  if (id.namespaceUri.empty()) return id.nodeId;
-  auto uri = std::find(namespaces.begin(), namespaces.end(), id.namespaceUri);
-  if (uri == namespaces.end()) return std::nullopt;
-  id.nodeId.namespaceIndex = static_cast<uint16_t>(uri - namespaces.begin());
-  return id.nodeId;
 }
 
 // "ns=2;s=Tank.Level", or with namespaceUris "nsu=<uri>;s=Tank.Level" (namespace 0 keeps "i=85").
@@ -108,6 +100,7 @@ class UaServer : public OPCServer {
     if (target.timeout) options.requestTimeout = options.connectTimeout = *target.timeout;
     std::shared_ptr<opcua::Client> client =
         opcua::Client::Connect(EndpointOnNode(target.endpoint, node), options);
+    namespaces_ = std::make_shared<NamespaceTable>(client->namespaceArray());
     start_ = startNode(*client, target.startNode);
     namespaceUriIds_ = target.namespaceUriIds;
     client_ = std::move(client);
@@ -141,7 +134,7 @@ class UaServer : public OPCServer {
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < count; ++i)
       ids.push_back(platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]));
-    std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), client_->namespaceArray());
+    std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), *namespaces_);
     if (!node) UnknownItem(itemID);
     UaAddressSpace::Attributes a = space->attributes(space->intern(*node));
     if (a.value.status == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);
@@ -149,6 +142,15 @@ class UaServer : public OPCServer {
   }
 
   void disconnect() override { close(); }
+
+  std::optional<std::u16string> itemIDInOwnForm(const std::u16string& itemID) override {
+    if (!client_) return std::nullopt;
+    std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), *namespaces_);
+    if (!node) return std::nullopt;
+    std::u16string own = ItemIDOf(*node, namespaceUriIds_, client_->namespaceArray());
+    if (own == itemID) return std::nullopt;
+    return own;
+  }
 
  private:
   void close() {
@@ -169,7 +171,7 @@ class UaServer : public OPCServer {
 
   // The start node of the entry, checked to exist, so that a wrong one fails Connect.
   opcua::NodeId startNode(opcua::Client& client, const std::string& text) const {
-    std::optional<opcua::NodeId> start = NodeIdOf(text, client.namespaceArray());
+    std::optional<opcua::NodeId> start = NodeIdOf(text, *namespaces_);
     if (!start)
       throw ComError::FromHResult(platform::hr::kFail,
                                   FromUtf8(client.endpointUrl() + ": the start node \"" + text +
@@ -194,6 +196,7 @@ class UaServer : public OPCServer {
   opcua::ClientOptions options_;
   std::shared_ptr<opcua::Client> client_;
   std::shared_ptr<UaAddressSpace> space_;
+  std::shared_ptr<const NamespaceTable> namespaces_;
   opcua::NodeId start_;
   bool namespaceUriIds_ = false;
 };
@@ -226,6 +229,9 @@ class DispatchingServer : public OPCServer {
   }
   void disconnect() override {
     if (server_) server_->disconnect();
+  }
+  std::optional<std::u16string> itemIDInOwnForm(const std::u16string& itemID) override {
+    return server_ ? server_->itemIDInOwnForm(itemID) : std::nullopt;
   }
 
  private:

@@ -16,7 +16,8 @@ bool OPCItemBrowser::IsOk() {
   }
 }
 
-// A stage that stops the sequence has told the user itself, so Browse still succeeds then.
+// A stage that stops the sequence has told the user itself, so Browse still succeeds then. A
+// partial tree is eErrors: the host must not take it for the whole namespace.
 enmBrowseSuccess OPCItemBrowser::Browse() {
   try {
     if (!IsOk()) return eSuccess;
@@ -27,7 +28,10 @@ enmBrowseSuccess OPCItemBrowser::Browse() {
     put_Information(MXResource::GetText(12));
     SelectExistsItems();
     put_Information(u"");
-    return eSuccess;
+    if (!udtPartial) return eSuccess;
+    // The tree stays usable; the information line keeps saying that it is partial.
+    lblInfo_.setCaption(MXResource::GetText(14));
+    return eErrors;
   } catch (const ComError& e) {
     ShowFailure(e, u"Browse");
     return eFailed;
@@ -40,6 +44,8 @@ VARIANT_BOOL OPCItemBrowser::Terminate() {
     while (tvw_.count() != 0) tvw_.remove(1);
     if (!oOPCServer.isNothing()) oOPCServer->disconnect();
     dicItemNodes.clear();
+    dicSharedItemNodes.clear();
+    dicHostKeyAliases.clear();
     nodRoot = widgets::Node();
     dicHostItems.clear();
     oOPCServer.release();

@@ -15,6 +15,7 @@ OPCItemBrowser::~OPCItemBrowser() {
   oOPCServer.release();
   oBrowser.release();
   dicItemNodes.clear();
+  dicSharedItemNodes.clear();
   nodRoot = widgets::Node();
 }
 

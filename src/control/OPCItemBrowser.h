@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ enum enmBrowseSuccess : int32_t { eSuccess = 0, eFailed = 1, eErrors = 2 };
 
 class OPCItemBrowser : private widgets::TreeEvents {
  public:
+  // How the last read fell short: the failure that first cut the tree, the path of the branch
+  // it cut (levels joined by the separator character, "" for the top), and whether it ended the
+  // read (the connection lost, a namespace too large to hold).
+  struct PartialRead {
+    int32_t lFailure = 0;
+    std::u16string sBranch;
+    bool bEnded = false;
+  };
+
   // The host hands over its site (message boxes, pending messages, sleep, repaint, the Change
   // event) and the creation of the OPC automation server object. The site must outlive the
   // control.
@@ -101,6 +111,10 @@ class OPCItemBrowser : private widgets::TreeEvents {
   platform::Variant get_DataToRemoveIndex();
   /// @}
 
+  // Whether the last Browse left a partial tree, and why; then Browse returned eErrors and the
+  // information line says so.
+  const std::optional<PartialRead>& PartialTree() const { return udtPartial; }
+
   // The leftmost twips of a node's picture where a click toggles the node: its check box.
   static constexpr float kToggleZone = 210;
 
@@ -160,6 +174,17 @@ class OPCItemBrowser : private widgets::TreeEvents {
   // False when GetItemProperties failed (it has told the user); other failures are raised.
   bool ReadItem(const std::u16string& sName, TItemInfo& udtItem, const widgets::Node& nodParent,
                 const std::u16string* psParentPath);
+  // Enters an item node under its key: the first node of a key in dicItemNodes, every further
+  // one in dicSharedItemNodes, so that a key shown at several places stays one item.
+  void EnterItemNode(const platform::Variant& vKey, const widgets::Node& nod,
+                     std::optional<uint32_t> hash = std::nullopt);
+  // A failure after which asking the server further is useless: the connection is lost, or the
+  // namespace is larger than a read may hold.
+  static bool EndsTheRead(const platform::ComError& e);
+  // The read ends here: one message with the failure and how far the read came.
+  void EndRead(const platform::ComError& e, const std::u16string& sTitle);
+  // A branch (sReadBranch) fell short; the first such failure is the one remembered.
+  void NotePartial(const platform::ComError& e);
   // A node added as the last child of nodParent; a parent that is none is failure 91.
   widgets::Node AddChildNode(const widgets::Node& nodParent, const std::u16string& sText,
                              const std::u16string& sImage, const std::u16string& sSelectedImage);
@@ -211,6 +236,9 @@ class OPCItemBrowser : private widgets::TreeEvents {
   /// \name Pre-selection. Implementation is in exchange/SelectExistsItems.cpp.
   /// @{
   bool SelectExistsItems();
+  // A host's item ID in the form the server hands out, where the host wrote another form the
+  // server understands; the alias is remembered for the change sets.
+  std::optional<platform::Variant> OwnFormOfHostKey(const platform::Variant& vKey);
   // Recomputes every folder above the given nodes and advances the progress once per node.
   void UpdateParentsOfGroups(const std::vector<widgets::Node>& vGroups);
   /// @}
@@ -226,6 +254,13 @@ class OPCItemBrowser : private widgets::TreeEvents {
   int32_t KeyRow() const;
   // The records of the item nodes in state s, in the order of the tree's collection.
   std::vector<const CItemInfo*> ItemsInState(char16_t s) const;
+  // The selected items, one record per key: a key shown at several places counts once, as
+  // selected when any of its nodes is ticked.
+  std::vector<const CItemInfo*> SelectedItems() const;
+  // The items not selected, one record per key, none whose key has a ticked node.
+  std::vector<const CItemInfo*> NotSelectedItems() const;
+  // The host's record under a key of the tree, also where the host wrote the ID in another form.
+  const std::shared_ptr<CItemInfo>* HostItemOf(const platform::Variant& vKey) const;
   // The index list of a stored change set (bList: a key list): 0 without an array, Empty for a
   // CompareField outside the enumeration.
   platform::Variant IndexList(const platform::Variant& vSet, bool bList);
@@ -265,7 +300,14 @@ class OPCItemBrowser : private widgets::TreeEvents {
   widgets::Node nodRoot;
   platform::Dictionary<std::shared_ptr<CItemInfo>> dicHostItems;
   platform::Dictionary<widgets::Node> dicItemNodes;
+  // The further nodes of keys that the tree shows at several places (the first is in
+  // dicItemNodes), and the host's keys under the server's own form of the item ID where the
+  // host wrote another.
+  platform::Dictionary<std::vector<widgets::Node>> dicSharedItemNodes;
+  platform::Dictionary<platform::Variant> dicHostKeyAliases;
   int32_t lMaxPrunePass = 0;
+  std::optional<PartialRead> udtPartial;
+  std::u16string sReadBranch;  // the path of the level being read, with a leading separator
   float sngMouseX = 0;
   float sngMouseY = 0;
   /// @}

@@ -1,9 +1,11 @@
 // This file implements the change sets and their index lists.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
@@ -132,9 +134,53 @@ std::vector<const CItemInfo*> OPCItemBrowser::ItemsInState(char16_t s) const {
   return items;
 }
 
+namespace {
+
+// The key a record was entered under when the namespace was read.
+const platform::SharedText& ReadKeyOf(const CItemInfo& info, int32_t lCompareField) {
+  return lCompareField == eItemID ? info.ID : info.Name;
+}
+
+}  // namespace
+
+std::vector<const CItemInfo*> OPCItemBrowser::SelectedItems() const {
+  std::vector<const CItemInfo*> items = ItemsInState(u'1');
+  if (dicSharedItemNodes.count() == 0) return items;
+  std::unordered_set<std::u16string_view> seen;
+  std::erase_if(items, [&](const CItemInfo* info) {
+    const platform::SharedText& key = ReadKeyOf(*info, CompareField);
+    return dicSharedItemNodes.exists(Variant(key)) && !seen.insert(key.str()).second;
+  });
+  return items;
+}
+
+std::vector<const CItemInfo*> OPCItemBrowser::NotSelectedItems() const {
+  std::vector<const CItemInfo*> items = ItemsInState(u'0');
+  if (dicSharedItemNodes.count() == 0) return items;
+  auto ticked = [](const Node& nod) { return NodeState(nod) == u'1'; };
+  std::unordered_set<std::u16string_view> seen;
+  std::erase_if(items, [&](const CItemInfo* info) {
+    const platform::SharedText& key = ReadKeyOf(*info, CompareField);
+    const Variant vKey(key);
+    const std::vector<Node>* pMore = dicSharedItemNodes.find(vKey);
+    if (pMore == nullptr) return false;
+    if (!seen.insert(key.str()).second) return true;
+    const Node* pFirst = dicItemNodes.find(vKey);
+    return (pFirst && ticked(*pFirst)) || std::any_of(pMore->begin(), pMore->end(), ticked);
+  });
+  return items;
+}
+
+const std::shared_ptr<CItemInfo>* OPCItemBrowser::HostItemOf(const Variant& vKey) const {
+  const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(vKey);
+  if (pHost != nullptr || dicHostKeyAliases.count() == 0) return pHost;
+  const Variant* pAlias = dicHostKeyAliases.find(vKey);
+  return pAlias ? dicHostItems.find(*pAlias) : nullptr;
+}
+
 bool OPCItemBrowser::MakeDataSelected() {
   try {
-    const std::vector<const CItemInfo*> items = ItemsInState(u'1');
+    const std::vector<const CItemInfo*> items = SelectedItems();
     if (items.empty()) {
       DataSelected = Variant::Int32(0);
       return true;
@@ -142,9 +188,9 @@ bool OPCItemBrowser::MakeDataSelected() {
     const bool bNumeric = TypeAccessNumeric != VARIANT_FALSE;
     // The few texts of data types and access rights, each made once and shared by its cells.
     std::unordered_map<std::u16string, Variant> typeTexts;
-    const std::array<Variant, 3> rightsTexts = {Variant(GetAccessRightsText(1)),
-                                                Variant(GetAccessRightsText(2)),
-                                                Variant(GetAccessRightsText(3))};
+    const std::array<Variant, 4> rightsTexts = {
+        Variant(GetAccessRightsText(0)), Variant(GetAccessRightsText(1)),
+        Variant(GetAccessRightsText(2)), Variant(GetAccessRightsText(3))};
     // The converted cells come first, so that a record that cannot be converted leaves the
     // stored table as it was; row by row, so that the first such cell is the one reported.
     std::vector<ConvertedCells> converted(items.size());
@@ -161,7 +207,7 @@ bool OPCItemBrowser::MakeDataSelected() {
         c.pDataType = &type->second;
         const int32_t lAccessRights = Int32Of(info.AccessRights);
         c.pAccessRights =
-            &rightsTexts[lAccessRights == 1 || lAccessRights == 2 ? lAccessRights - 1 : 2];
+            &rightsTexts[lAccessRights >= 0 && lAccessRights <= 2 ? lAccessRights : 3];
       }
       c.lFieldSize = Int32Of(info.FieldSize);
     }
@@ -191,7 +237,7 @@ bool OPCItemBrowser::MakeDataNoSelected() {
   try {
     const std::optional<ItemRow> row = ListKeyRow(CompareField);
     std::vector<Variant> keys;
-    for (const CItemInfo* info : ItemsInState(u'0')) {
+    for (const CItemInfo* info : NotSelectedItems()) {
       keys.push_back(row ? Variant(info->text(*row)) : Variant());
     }
     DataNoSelected = ListOf(std::move(keys));
@@ -211,7 +257,7 @@ bool OPCItemBrowser::MakeDataToAdd() {
     const int32_t k = KeyRow();
     std::vector<int32_t> columns;
     for (int32_t j = aSelected.lbound(2); j <= aSelected.ubound(2); ++j) {
-      if (!dicHostItems.exists(aSelected.at(k, j))) columns.push_back(j);
+      if (HostItemOf(aSelected.at(k, j)) == nullptr) columns.push_back(j);
     }
     DataToAdd = TableOfColumns(aSelected, columns, DataToAdd);
     return true;
@@ -232,7 +278,7 @@ bool OPCItemBrowser::MakeDataToChange() {
     const int32_t k = KeyRow();
     std::vector<int32_t> columns;
     for (int32_t j = aSelected.lbound(2); j <= aSelected.ubound(2); ++j) {
-      const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(aSelected.at(k, j));
+      const std::shared_ptr<CItemInfo>* pHost = HostItemOf(aSelected.at(k, j));
       if (pHost == nullptr) continue;
       const CItemInfo& rec = **pHost;
       auto differs = [&](ItemRow row) {
@@ -259,7 +305,7 @@ bool OPCItemBrowser::MakeDataToRemove() {
     const SafeArray& aNoSelected = DataNoSelected.asArray();
     std::vector<Variant> keys;
     for (int32_t i = aNoSelected.lbound(1); i <= aNoSelected.ubound(1); ++i) {
-      if (dicHostItems.exists(aNoSelected.at(i))) keys.push_back(aNoSelected.at(i));
+      if (HostItemOf(aNoSelected.at(i)) != nullptr) keys.push_back(aNoSelected.at(i));
     }
     DataToRemove = ListOf(std::move(keys));
     return true;

@@ -60,25 +60,38 @@ class KeysAhead {
 // Ticks the host's items first and recomputes the folders above them afterwards, once per
 // parent. Ticked nodes are grouped by their parent node itself (by its Index, which stays put
 // here): a key made of path texts would merge two folders whose names contain the separator.
+// An item the tree shows at several places is ticked at every one of them.
 bool OPCItemBrowser::SelectExistsItems() {
   try {
     const int32_t k = KeyRow();
     const Variant vData = get_Data();
     std::vector<Node> vGroups;  // the first ticked node under each parent, in the order met
+    std::unordered_set<int32_t> parents;
+    Node nodLastParent;  // items of one folder mostly come together: their parent is met once
+    auto tick = [&](const Node& nod) {
+      WriteItemState(nod, u'1');
+      Node nodParent = nod.parent();
+      if (!nodLastParent.isNothing() && nodParent == nodLastParent) return;
+      if (parents.insert(nodParent.index()).second) vGroups.push_back(nod);
+      nodLastParent = std::move(nodParent);
+    };
     if (vData.isArray()) {
       const SafeArray& aData = vData.asArray();
-      std::unordered_set<int32_t> parents;
-      Node nodLastParent;  // items of one folder mostly come together: their parent is met once
       KeysAhead keys(aData, k, dicItemNodes);
       for (int32_t j = aData.lbound(2); j <= aData.ubound(2); ++j) {
-        const Node* pNode = dicItemNodes.find(aData.at(k, j), keys.hashOf(j));
+        const Variant* pKey = &aData.at(k, j);
+        const Node* pNode = dicItemNodes.find(*pKey, keys.hashOf(j));
+        std::optional<Variant> vOwnForm;
+        if (pNode == nullptr && (vOwnForm = OwnFormOfHostKey(*pKey))) {
+          pKey = &*vOwnForm;
+          pNode = dicItemNodes.find(*pKey);
+        }
         if (pNode == nullptr) continue;
-        const Node nod = *pNode;
-        WriteItemState(nod, u'1');
-        Node nodParent = nod.parent();
-        if (!nodLastParent.isNothing() && nodParent == nodLastParent) continue;
-        if (parents.insert(nodParent.index()).second) vGroups.push_back(nod);
-        nodLastParent = std::move(nodParent);
+        tick(*pNode);
+        if (dicSharedItemNodes.count() == 0) continue;
+        if (const std::vector<Node>* pMore = dicSharedItemNodes.find(*pKey)) {
+          for (const Node& nod : *pMore) tick(nod);
+        }
       }
     }
     if (!vGroups.empty()) put_MaxCount(static_cast<int32_t>(vGroups.size()));
@@ -88,6 +101,16 @@ bool OPCItemBrowser::SelectExistsItems() {
   } catch (const ComError& e) {
     return Failed(e, u"SelectExistsItems");
   }
+}
+
+// Only item IDs have other forms, and only the server knows them.
+std::optional<Variant> OPCItemBrowser::OwnFormOfHostKey(const Variant& vKey) {
+  if (CompareField != eItemID || !vKey.isText() || oOPCServer.isNothing()) return std::nullopt;
+  std::optional<std::u16string> sOwn = oOPCServer->itemIDInOwnForm(vKey.asText());
+  if (!sOwn) return std::nullopt;
+  Variant vOwn(std::move(*sOwn));
+  dicHostKeyAliases.addIfAbsent(vOwn, vKey);
+  return vOwn;
 }
 
 // Walking up to the root for every group would recompute a folder once per group below it,

@@ -10,6 +10,7 @@
 #include "control/OPCItemBrowser.h"
 #include "platform/Convert.h"
 #include "platform/TextCompare.h"
+#include "resources/MXResource.h"
 
 namespace {
 
@@ -68,7 +69,28 @@ std::u16string JoinedPath(const std::u16string& sParentPath, char16_t chSeparato
 
 }  // namespace
 
+bool OPCItemBrowser::EndsTheRead(const platform::ComError& e) {
+  return e.number() == platform::hr::kRpcUnavailable || e.number() == automation::hr::kOutOfMemory;
+}
+
+void OPCItemBrowser::EndRead(const platform::ComError& e, const std::u16string& sTitle) {
+  const std::u16string sBranch = sReadBranch.empty() ? sReadBranch : sReadBranch.substr(1);
+  udtPartial = PartialRead{e.number(), sBranch, true};
+  MsgBox(e.text() + u"\r\n" + MXResource::GetText(13, {platform::Variant::Int32(tvw_.count())}),
+         platform::MsgButtons::OK, sTitle);
+}
+
+void OPCItemBrowser::NotePartial(const platform::ComError& e) {
+  if (udtPartial) return;
+  const std::u16string sBranch = sReadBranch.empty() ? sReadBranch : sReadBranch.substr(1);
+  udtPartial = PartialRead{e.number(), sBranch, false};
+}
+
+// A failure that ends the read is told once, and nothing more is asked of the server; a branch
+// that fails part-way leaves a partial tree, which Browse reports.
 bool OPCItemBrowser::ReadAllOPCItems() {
+  udtPartial.reset();
+  sReadBranch.clear();
   try {
     oBrowser = Connect();
     if (oBrowser.isNothing()) return false;
@@ -79,6 +101,8 @@ bool OPCItemBrowser::ReadAllOPCItems() {
     oHeldBrowser->showLeafs(true);
     pgs_.setValue(0);
     dicItemNodes.clear();
+    dicSharedItemNodes.clear();
+    dicHostKeyAliases.clear();
     lMaxPrunePass = 9;
     const widgets::Node nodTop = nodRoot;
     if (oHeldBrowser->organization() == automation::OPCFlat) {
@@ -92,7 +116,9 @@ bool OPCItemBrowser::ReadAllOPCItems() {
     }
     return true;
   } catch (const platform::ComError& e) {
-    return Failed(e, u"MerovanXBrowser : ReadAllOPCItems");
+    if (!EndsTheRead(e)) return Failed(e, u"MerovanXBrowser : ReadAllOPCItems");
+    EndRead(e, u"MerovanXBrowser : ReadAllOPCItems");
+    return true;
   }
 }
 
@@ -107,6 +133,11 @@ bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) {
       if (!ReadItem(platform::ToText(vName), udtItem, nodParent, nullptr)) return false;
     return true;
   } catch (const platform::ComError& e) {
+    if (EndsTheRead(e)) {
+      EndRead(e, u"MerovanXBrowser : ReadFlat");
+      return false;
+    }
+    NotePartial(e);
     return Failed(e, u"MerovanXBrowser : ReadFlat");
   }
 }
@@ -126,6 +157,7 @@ bool OPCItemBrowser::ReadHirarchical(automation::OPCBrowser& browser,
     try {
       Level& udtLevel = aLevels.back();
       sPath.resize(udtLevel.lPathLength);
+      sReadBranch = sPath;
       if (udtLevel.stage == Level::Stage::Start) {
         browser.showBranches();
         udtLevel.branches = NamesOf(browser);
@@ -159,9 +191,15 @@ bool OPCItemBrowser::ReadHirarchical(automation::OPCBrowser& browser,
         }
       }
     } catch (const platform::ComError& e) {
+      if (EndsTheRead(e)) {
+        EndRead(e, u"ReadHirarchical");
+        return false;
+      }
+      NotePartial(e);
       ShowFailure(e, u"ReadHirarchical");
       bEnded = false;
     }
+    if (udtPartial && udtPartial->bEnded) return false;
     if (bEnded) {
       bResult = *bEnded;
       aLevels.pop_back();
@@ -198,10 +236,21 @@ bool OPCItemBrowser::ReadItem(const std::u16string& sName, TItemInfo& udtItem,
     oInfo->AccessPath = RecordText(std::move(udtItem.AccessPath));
     nod.setTag(std::move(oInfo));
     const platform::Variant vKey(platform::SharedText::Within(aTexts, sKey));
-    dicItemNodes.addIfAbsent(vKey, nod, hash);
+    EnterItemNode(vKey, nod, hash);
   }
   ValueChanged();
   return true;
+}
+
+void OPCItemBrowser::EnterItemNode(const platform::Variant& vKey, const widgets::Node& nod,
+                                   std::optional<uint32_t> hash) {
+  if (dicItemNodes.addIfAbsent(vKey, nod, hash)) return;
+  std::vector<widgets::Node>* pMore = dicSharedItemNodes.find(vKey);
+  if (pMore == nullptr) {
+    dicSharedItemNodes.add(vKey, {nod});
+  } else {
+    pMore->push_back(nod);
+  }
 }
 
 widgets::Node OPCItemBrowser::AddChildNode(const widgets::Node& nodParent,

@@ -96,8 +96,12 @@ std::u16string OPCItemBrowser::GetDataTypeText(const std::u16string& sDataType) 
   return std::u16string(Lookup(kTypeNames, sDataType).value_or(u"VT_EMPTY"));
 }
 
+// An item that is neither readable nor writable (an OPC UA server's for this user) must not
+// look writable to the host, so 0 has a text of its own; DA servers never hand out 0.
 std::u16string OPCItemBrowser::GetAccessRightsText(int32_t lAccessRights) {
   switch (lAccessRights) {
+    case 0:
+      return u"-";
     case 1:
       return u"R";
     case 2:

@@ -28,6 +28,7 @@ class OPCItemBrowserTestAccess {
     c.put_OPCServerProgID(sText);
     c.InitTree();
     c.dicItemNodes.clear();
+    c.dicSharedItemNodes.clear();
     c.lMaxPrunePass = 9;
     return c.nodRoot;
   }
@@ -39,14 +40,14 @@ class OPCItemBrowserTestAccess {
     return nod;
   }
   // An item node with its record as tag, entered in dicItemNodes under its ID or Name as
-  // CompareField says (the first under a key wins).
+  // CompareField says (further nodes of a key as the reading enters them).
   static widgets::Node AddItem(OPCItemBrowser& c, const widgets::Node& nodParent,
                                const std::u16string& sText, std::shared_ptr<CItemInfo> info,
                                const std::u16string& sImage = u"imgI4_0") {
     widgets::Node nod = c.tvw_.add(nodParent, widgets::Relationship::Child, sText, sImage, sImage);
     std::u16string sKey = c.CompareField == eItemID ? info->ID : info->Name;
     nod.setTag(std::move(info));
-    c.dicItemNodes.addIfAbsent(platform::Variant(sKey), nod);
+    c.EnterItemNode(platform::Variant(sKey), nod);
     return nod;
   }
   static void AddHostItem(OPCItemBrowser& c, const platform::Variant& vKey,

@@ -449,7 +449,9 @@ TEST(InitTreeKeys, DataTypeTexts) {
 TEST(InitTreeKeys, AccessRightsTexts) {
   EXPECT_EQ(OPCItemBrowserTestAccess::GetAccessRightsText(1), u"R");
   EXPECT_EQ(OPCItemBrowserTestAccess::GetAccessRightsText(2), u"W");
-  for (int32_t rights : {0, 3, 4, -1})
+  // Neither readable nor writable must not look writable.
+  EXPECT_EQ(OPCItemBrowserTestAccess::GetAccessRightsText(0), u"-");
+  for (int32_t rights : {3, 4, -1})
     EXPECT_EQ(OPCItemBrowserTestAccess::GetAccessRightsText(rights), u"R/W") << rights;
 }
 

@@ -128,8 +128,8 @@ TEST_F(UaBrowseTest, FieldSizeAndAccessRightsFollowTheAttributes) {
           Item("ns=2;s=Test.Access.WriteOnly", "Access\u00ffWrite Only", "VT_I4", "W", 0),
           Item("ns=2;s=Test.Access.ReadWrite", "Access\u00ffRead Write", "VT_I4", "R/W", 0),
           Item("ns=2;s=Test.Access.UserReadOnly", "Access\u00ffUser Read Only", "VT_I4", "R", 0),
-          // Rights 0 (neither read nor write for this user) show as the control shows them.
-          Item("ns=2;s=Test.Access.NotReadable", "Access\u00ffNot Readable", "VT_I4", "R/W", 0)}));
+          // Neither readable nor writable for this user: rights 0, a text of its own.
+          Item("ns=2;s=Test.Access.NotReadable", "Access\u00ffNot Readable", "VT_I4", "-", 0)}));
 }
 
 TEST_F(UaBrowseTest, AnUnreachableServerGivesTheConnectMessagesWithTheEndpointAndTheReason) {
@@ -143,19 +143,21 @@ TEST_F(UaBrowseTest, AnUnreachableServerGivesTheConnectMessagesWithTheEndpointAn
                 "DEVEDOzazOrudovi|Connect20|OK"}));
 }
 
-TEST_F(UaBrowseTest, AServerThatStopsMidBrowseGivesTheReadMessagesAndKeepsWhatArrived) {
+TEST_F(UaBrowseTest, AServerThatStopsMidBrowseEndsTheReadWithOneMessageAndAPartialTree) {
   uapeer::UaPeer peer({"--max-browse", "1", "--max-refs", "4", "--exit-after-browse", "6"});
   UsePeer(peer);
-  EXPECT_EQ(ctl->Browse(), eSuccess);
+  EXPECT_EQ(ctl->Browse(), eErrors);
   std::vector<std::string> boxes = Boxes();
-  ASSERT_FALSE(boxes.empty());
-  // Each level and leaf that needed what did not arrive says so (a leaf's second box names it).
-  const std::string lost =
-      "-2147023174   " + peer.endpoint() + ": the server closed the connection|OK";
-  for (const std::string& box : boxes) {
-    if (box.rfind("DEVEDOzazOrudovi|", 0) == 0) continue;
-    EXPECT_TRUE(box == "ReadHirarchical|" + lost || box == "GetItemProperties|" + lost) << box;
-  }
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  const std::string prefix =
+      "|-2147023174   " + peer.endpoint() + ": the server closed the connection\r\n";
+  EXPECT_NE(boxes[0].find(prefix + "Das Lesen endete nach "), std::string::npos) << boxes[0];
+  EXPECT_TRUE(boxes[0].ends_with(" Knoten; der Baum ist unvollst\u00e4ndig.|OK")) << boxes[0];
+  ASSERT_TRUE(ctl->PartialTree().has_value());
+  EXPECT_EQ(ctl->PartialTree()->lFailure, platform::hr::kRpcUnavailable);
+  EXPECT_TRUE(ctl->PartialTree()->bEnded);
+  EXPECT_EQ(ctl->lblInfo().caption(), u"Der Baum ist unvollst\u00e4ndig.");
+  EXPECT_TRUE(ctl->tvw().enabled());
   EXPECT_FALSE(Find({u"Test View"}).isNothing());
 }
 
