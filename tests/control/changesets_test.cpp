@@ -71,6 +71,26 @@ TEST_F(ChangeSetsTest, EachItemEndsUpInTheSetsOfItsRow) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(ChangeSetsTest, AnItemShownAtSeveralPlacesIsOneItemSelectedWhenAnyOfItsNodesIsTicked) {
+  Node first = Item(u"shared", true);
+  Node second = Item(u"shared", false);
+  Item(u"other", false);
+  Host(u"shared");
+  EXPECT_EQ(KeysOf(ctl->get_DataSelected()), Strings({"shared"}));
+  EXPECT_EQ(KeysOf(ctl->get_DataNoSelected()), Strings({"other"}));
+  EXPECT_TRUE(IsZero(ctl->get_DataToRemove()));
+  Access::ToggleNodeState(*ctl, second);
+  EXPECT_EQ(KeysOf(ctl->get_DataSelected()), Strings({"shared"}));
+  Access::ToggleNodeState(*ctl, first);
+  Access::ToggleNodeState(*ctl, second);
+  EXPECT_TRUE(IsZero(ctl->get_DataSelected()));
+  EXPECT_EQ(KeysOf(ctl->get_DataNoSelected()), Strings({"shared", "other"}));
+  EXPECT_EQ(KeysOf(ctl->get_DataToRemove()), Strings({"shared"}));
+  Access::ToggleNodeState(*ctl, second);
+  EXPECT_EQ(KeysOf(ctl->get_DataSelected()), Strings({"shared"}));
+  EXPECT_TRUE(IsZero(ctl->get_DataToAdd()));
+}
+
 TEST_F(ChangeSetsTest, ItemTablesHoldSixRowsPerItemFromTheRecord) {
   Access::AddItem(*ctl, folder, u"L", Info(u"P.L", u"P/L", u"5", u"1", u"10", u"PLC1"));
   Access::AddItem(*ctl, folder, u"W", Info(u"P.W", u"P/W", u"8200", u"2", u"-1", u""));

@@ -72,6 +72,14 @@ TEST_F(PreselectTest, KeysInOtherLetterCaseAndUnknownKeysAreSkippedSilently) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(PreselectTest, AnItemShownAtSeveralPlacesIsTickedAtEach) {
+  Node f2 = root.child().next();
+  Access::AddItem(*ctl, f2, u"i1", Info(u"F1.i1", u"F2\u00ffi1"));
+  EXPECT_TRUE(Preselect({u"F1.i1"}));
+  EXPECT_EQ(States(), "2210020001");
+  EXPECT_EQ(ctl->pgs().max(), 2);
+}
+
 TEST_F(PreselectTest, ADuplicateKeyTicksOnceAndCountsInOneGroup) {
   EXPECT_TRUE(Preselect({u"F2.j3", u"F2.j3"}));
   EXPECT_EQ(States(), "200002001");

@@ -287,6 +287,29 @@ TEST_F(ReadTest, FailingItemEndsOnlyItsListInAHierarchicalRead) {
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "MoveUp"), 2);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetItemID(x2)"), 0);
+  ASSERT_TRUE(ctl->PartialTree());
+  EXPECT_EQ(ctl->PartialTree()->sBranch, u"X");
+  EXPECT_FALSE(ctl->PartialTree()->bEnded);
+}
+
+TEST_F(ReadTest, ALostConnectionEndsTheReadWithOneMessage) {
+  ASSERT_TRUE(Read(u"Lost.Server", R"({
+      "branches": [
+        {"name": "X", "leaves": [{"name": "x1"},
+                                 {"name": "x2", "faults": {"getItemProperties": "0x800706BA"}},
+                                 {"name": "x3"}]},
+        {"name": "Y", "leaves": [{"name": "y1"}]}]})"));
+  EXPECT_THAT(Boxes(), ElementsAre("GetItemProperties|-2147023174   The RPC server is "
+                                   "unavailable.\r\nDas Lesen endete nach 3 Knoten; der Baum ist "
+                                   "unvollst\u00e4ndig.|OK"));
+  EXPECT_EQ(TreeDump(), "0 imgOrdnerZu_0 Lost.Server\n1 imgOrdnerZu_0 X\n2 imgString_0 x1\n");
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetItemID(x3)"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "MoveDown(Y)"), 0);
+  ASSERT_TRUE(ctl->PartialTree());
+  EXPECT_EQ(ctl->PartialTree()->lFailure, platform::hr::kRpcUnavailable);
+  EXPECT_EQ(ctl->PartialTree()->sBranch, u"X");
+  EXPECT_TRUE(ctl->PartialTree()->bEnded);
 }
 
 TEST_F(ReadTest, FailingLevelEndsOnlyThatLevel) {
@@ -313,6 +336,9 @@ TEST_F(ReadTest, FailingLevelEndsOnlyThatLevel) {
   ASSERT_NE(failed, calls.end());
   EXPECT_THAT(std::vector<std::string>(failed, failed + 3),
               ElementsAre("MoveDown(B)", "MoveUp", "MoveDown(D)"));
+  // The first branch that fell short is the one the hosts name.
+  ASSERT_TRUE(ctl->PartialTree());
+  EXPECT_EQ(ctl->PartialTree()->sBranch, u"A");
 }
 
 TEST_F(ReadTest, ListedNameThatIsNoTextFailsItsLevel) {

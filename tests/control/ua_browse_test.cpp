@@ -3,7 +3,7 @@
 // IDs; and the messages the user sees when the server cannot be reached or stops mid-browse.
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,10 +33,13 @@ class UaBrowseTest : public ControlFixture {
     ctl->put_DataStruct(Variant());
   }
 
-  // A catalog entry UA.Test on the peer, starting at the test folder.
-  void UsePeer(const uapeer::UaPeer& peer) {
+  // A catalog entry UA.Test on the peer, starting at the node, with item IDs in the form asked
+  // for ("nodeid" or "nsu").
+  void UsePeer(const uapeer::UaPeer& peer, const std::string& start = "ns=2;s=Test",
+               const std::string& itemIds = "nodeid") {
     servers.write("UA.Test", R"({"kind": "opcua", "endpoint": ")" + peer.endpoint() +
-                                 R"(", "startNode": "ns=2;s=Test"})");
+                                 R"(", "startNode": ")" + start + R"(", "itemIds": ")" + itemIds +
+                                 R"("})");
     ctl->put_OPCServerProgID(u"UA.Test");
   }
 
@@ -159,6 +162,140 @@ TEST_F(UaBrowseTest, AServerThatStopsMidBrowseEndsTheReadWithOneMessageAndAParti
   EXPECT_EQ(ctl->lblInfo().caption(), u"Der Baum ist unvollst\u00e4ndig.");
   EXPECT_TRUE(ctl->tvw().enabled());
   EXPECT_FALSE(Find({u"Test View"}).isNothing());
+}
+
+TEST_F(UaBrowseTest, StructuredVariablesAreItemsAndBranchesOfTheirMembers) {
+  uapeer::UaPeer peer({"--profile", "shapes", "--max-browse", "2", "--max-refs", "3"});
+  UsePeer(peer, "ns=2;s=Shapes");
+  ASSERT_EQ(ctl->Browse(), eSuccess);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(TreeDump(),
+            "0 imgOrdnerZu_0 UA.Test\n"
+            "1 imgOrdnerZu_0 Pump\n"
+            "2 imgOrdnerZu_0 Setpoint\n"
+            "3 imgOrdnerZu_0 Limits\n"
+            "4 imgR8_0 Low\n"
+            "4 imgR8_0 High\n"
+            "3 imgR8_0 Value\n"
+            "3 imgString_0 Unit\n"
+            "3 imgVariable_0 Limits\n"
+            "2 imgI4_0 the answer\n"
+            "2 imgVariable_0 Setpoint\n"
+            "1 imgOrdnerZu_0 Recipes\n"
+            "2 imgOrdnerZu_0 [0]\n"
+            "3 imgString_0 Name\n"
+            "3 imgI4_0 Amount\n"
+            "2 imgOrdnerZu_0 [1]\n"
+            "3 imgString_0 Name\n"
+            "3 imgI4_0 Amount\n"
+            "2 imgVariable_0 [0]\n"
+            "2 imgVariable_0 [1]\n"
+            "1 imgOrdnerZu_0 Favourites\n"
+            "2 imgI4_0 the answer\n"
+            "1 imgOrdnerZu_0 Locked\n"
+            "2 imgI4_0 No Access\n"
+            "2 imgI4_0 Not For This User\n"
+            "1 imgVariable_0 Recipes\n"
+            "1 imgI4_0 the answer\n");
+  ClickNode(Find({u"Pump", u"Setpoint"}), 100);
+  ClickNode(Find({u"Locked"}), 100);
+  const std::string p = "Pump\u00ffSetpoint\u00ff";
+  EXPECT_EQ(
+      Columns(ctl->get_DataSelected()),
+      (std::vector<std::string>{
+          Item("ns=2;s=Shapes.Pump.Setpoint.Limits.Low", p + "Limits\u00ffLow", "VT_R8", "R/W", 0),
+          Item("ns=2;s=Shapes.Pump.Setpoint.Limits.High", p + "Limits\u00ffHigh", "VT_R8", "R/W",
+               0),
+          Item("ns=2;s=Shapes.Pump.Setpoint.Value", p + "Value", "VT_R8", "R/W", 0),
+          Item("ns=2;s=Shapes.Pump.Setpoint.Unit", p + "Unit", "VT_BSTR", "R/W", 0),
+          Item("ns=2;s=Shapes.Pump.Setpoint.Limits", p + "Limits", "", "R/W", 0),
+          // Neither readable nor writable, for anyone or for this user: not "R/W".
+          Item("ns=2;s=Shapes.Locked.NoAccess", "Locked\u00ffNo Access", "VT_I4", "-", 0),
+          Item("ns=2;s=Shapes.Locked.NotForThisUser", "Locked\u00ffNot For This User", "VT_I4", "-",
+               0)}));
+}
+
+TEST_F(UaBrowseTest, ANodeOnThreePathsIsOneItemTickedWhereverItShows) {
+  uapeer::UaPeer peer({"--profile", "shapes"});
+  UsePeer(peer, "ns=2;s=Shapes");
+  const std::string answer = "\"ns=2;s=Shapes.Answer\"";
+  ctl->put_Data(HostTable({{Variant(u"ns=2;s=Shapes.Answer"), Variant(u"the answer"),
+                            Variant(u"VT_I4"), Variant(u"R/W"), Variant::Int32(0), Variant(u"")}}));
+  ASSERT_EQ(ctl->Browse(), eSuccess);
+  const std::vector<widgets::Node> places = {
+      Find({u"Pump", u"the answer"}), Find({u"Favourites", u"the answer"}), Find({u"the answer"})};
+  for (const widgets::Node& node : places) EXPECT_EQ(State(node), '1');
+  EXPECT_EQ(Columns(ctl->get_DataSelected()),
+            std::vector<std::string>{
+                Item("ns=2;s=Shapes.Answer", "Pump\u00ffthe answer", "VT_I4", "R/W", 0)});
+  EXPECT_EQ(Columns(ctl->get_DataToAdd()), std::vector<std::string>{"0&"});
+  EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{"0&"});
+  // Cleared at two places, ticked at the third: still selected, so not to be removed.
+  ClickNode(places[0], 100);
+  ClickNode(places[2], 100);
+  EXPECT_EQ(Columns(ctl->get_DataSelected()),
+            std::vector<std::string>{
+                Item("ns=2;s=Shapes.Answer", "Favourites\u00ffthe answer", "VT_I4", "R/W", 0)});
+  EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{"0&"});
+  ClickNode(places[1], 100);
+  EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{answer});
+  std::vector<std::string> unticked = Columns(ctl->get_DataNoSelected());
+  EXPECT_EQ(std::count(unticked.begin(), unticked.end(), answer), 1);
+}
+
+// What the host wrote from DataSelected, read back as Data and browsed again, changes nothing:
+// in either form of item IDs, also when the host's form is not the catalog's.
+TEST_F(UaBrowseTest, TheChangeSetRoundTripIsEmptyOnEveryAddressSpaceInBothIDForms) {
+  struct Space {
+    const char* profile;
+    const char* start;
+  };
+  const Space spaces[] = {{"test", "ns=2;s=Test"}, {"shapes", "ns=2;s=Shapes"}, {"demo", "i=85"}};
+  for (const Space& space : spaces) {
+    uapeer::UaPeer peer({"--profile", space.profile});
+    for (const char* written : {"nodeid", "nsu"}) {
+      for (const char* read : {"nodeid", "nsu"}) {
+        SCOPED_TRACE(std::string(space.profile) + ", written " + written + ", read " + read);
+        ctl->put_Data(Variant());
+        UsePeer(peer, space.start, written);
+        ASSERT_EQ(ctl->Browse(), eSuccess);
+        // Every other folder below the top, and every other item at the top; not the Server
+        // object, whose diagnostics differ from session to session.
+        widgets::Node node = ctl->tvw().item(1).child();
+        for (bool tick = true; !node.isNothing(); node = node.next(), tick = !tick)
+          if (tick && node.text() != u"Server") ClickNode(node, 100);
+        Variant selected = ctl->get_DataSelected();
+        ASSERT_TRUE(selected.isArray());
+        const size_t count = Columns(selected).size();
+        ctl->put_Data(selected);
+        UsePeer(peer, space.start, read);
+        ASSERT_EQ(ctl->Browse(), eSuccess);
+        EXPECT_EQ(Columns(ctl->get_DataToAdd()), std::vector<std::string>{"0&"});
+        EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{"0&"});
+        EXPECT_EQ(Columns(ctl->get_DataToChange()), std::vector<std::string>{"0&"});
+        std::vector<std::string> again = Columns(ctl->get_DataSelected());
+        EXPECT_EQ(again.size(), count);
+        // The output is in the catalog's form.
+        const std::string form = std::string(read) == "nsu" ? "\"nsu=" : "\"ns=";
+        for (const std::string& column : again)
+          EXPECT_TRUE(column.starts_with(form) || column.starts_with("\"i=")) << column;
+        EXPECT_EQ(Boxes(), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST_F(UaBrowseTest, AHostIDOfANamespaceTheServerLacksIsNotOnTheServer) {
+  uapeer::UaPeer peer({"--profile", "shapes"});
+  UsePeer(peer, "ns=2;s=Shapes", "nsu");
+  ctl->put_Data(HostTable({{Variant(u"nsu=urn:nowhere;s=Shapes.Answer"), Variant(u"x"),
+                            Variant(u"VT_I4"), Variant(u"R/W"), Variant::Int32(0), Variant(u"")},
+                           {Variant(u"ns=9;s=Shapes.Answer"), Variant(u"y"), Variant(u"VT_I4"),
+                            Variant(u"R/W"), Variant::Int32(0), Variant(u"")}}));
+  ASSERT_EQ(ctl->Browse(), eSuccess);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(Columns(ctl->get_DataSelected()), std::vector<std::string>{"0&"});
+  EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{"0&"});
 }
 
 }  // namespace

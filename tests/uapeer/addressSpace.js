@@ -1,4 +1,4 @@
-// This file implements the address spaces of the OPC UA test server: test, demo and bench.
+// This file implements the address spaces of the OPC UA test server: test, shapes, demo and bench.
 "use strict";
 
 const fs = require("fs");
@@ -236,6 +236,83 @@ function buildTest(ns, objects) {
   buildStructure(ns, test);
 }
 
+// A variable with members of its own, reached by HasComponent: [name, dataType, value] for a
+// leaf member, [name, [members...]] for a member with members.
+function addStructure(ns, parent, id, name, members, link = "organizedBy") {
+  const top = ns.addVariable({
+    [link]: parent,
+    browseName: name,
+    nodeId: `s=${id}`,
+    dataType: "BaseDataType",
+    value: variant(DataType.String, name),
+  });
+  const pending = [{ owner: top, id, members }];
+  while (pending.length > 0) {
+    const { owner, id: ownerId, members: list } = pending.shift();
+    for (const [memberName, typeOrMembers, value] of list) {
+      const memberId = `${ownerId}.${memberName}`;
+      if (Array.isArray(typeOrMembers)) {
+        const member = ns.addVariable({
+          componentOf: owner,
+          browseName: memberName,
+          nodeId: `s=${memberId}`,
+          dataType: "BaseDataType",
+          value: variant(DataType.String, memberName),
+        });
+        pending.push({ owner: member, id: memberId, members: typeOrMembers });
+      } else {
+        ns.addVariable({
+          componentOf: owner,
+          browseName: memberName,
+          nodeId: `s=${memberId}`,
+          dataType: typeOrMembers,
+          value: variant(DataType[typeOrMembers], value),
+        });
+      }
+    }
+  }
+  return top;
+}
+
+// How PLC servers build their address spaces: structured variables with members (structures of
+// structures, arrays of structures), a node on three paths, variables nobody may read or write.
+function buildShapes(ns, objects) {
+  const shapes = ns.addFolder(objects, { browseName: "Shapes", nodeId: "s=Shapes" });
+  const pump = ns.addObject({ organizedBy: shapes, browseName: "Pump", nodeId: "s=Shapes.Pump" });
+  addStructure(ns, pump, "Shapes.Pump.Setpoint", "Setpoint", [
+    ["Value", "Double", 12.5],
+    ["Unit", "String", "bar"],
+    ["Limits", [["Low", "Double", 1], ["High", "Double", 20]]],
+  ], "componentOf");
+  addStructure(ns, shapes, "Shapes.Recipes", "Recipes", [
+    ["[0]", [["Name", "String", "Bread"], ["Amount", "Int32", 3]]],
+    ["[1]", [["Name", "String", "Cake"], ["Amount", "Int32", 5]]],
+  ]);
+  const answer = ns.addVariable({
+    organizedBy: shapes,
+    browseName: "the answer",
+    nodeId: "s=Shapes.Answer",
+    dataType: "Int32",
+    value: variant(DataType.Int32, 42),
+  });
+  pump.addReference({ referenceType: "HasComponent", nodeId: answer.nodeId });
+  const favourites = ns.addFolder(shapes, { browseName: "Favourites", nodeId: "s=Shapes.Favourites" });
+  favourites.addReference({ referenceType: "Organizes", nodeId: answer.nodeId });
+  const locked = ns.addFolder(shapes, { browseName: "Locked", nodeId: "s=Shapes.Locked" });
+  for (const [name, accessLevel, userAccessLevel] of [
+    ["No Access", "None", "None"],
+    ["Not For This User", "CurrentRead | CurrentWrite", "None"],
+  ])
+    addVariable(ns, locked, {
+      name,
+      nodeId: `s=Shapes.Locked.${name.replace(/ /g, "")}`,
+      dataType: "Int32",
+      accessLevel,
+      userAccessLevel,
+      value: variant(DataType.Int32, 0),
+    });
+}
+
 // VARTYPE of the simulation server's namespace files -> OPC UA data type.
 const DataTypeOfVarType = {
   2: DataType.Int16, 3: DataType.Int32, 4: DataType.Float, 5: DataType.Double,
@@ -329,6 +406,7 @@ function buildAddressSpace(addressSpace, options) {
   const ns = addressSpace.registerNamespace(NamespaceUri);
   const objects = addressSpace.rootFolder.objects;
   if (options.profile === "test") buildTest(ns, objects);
+  else if (options.profile === "shapes") buildShapes(ns, objects);
   else if (options.profile === "demo") buildDemo(ns, objects);
   else buildBench(ns, objects, options.benchCount);
 }

@@ -1,7 +1,7 @@
 // This file implements the OPC UA test server that the tests, the demo and the benchmark browse.
 //
 // Usage: node server.js PORT [options]       (PORT 0: a free port)
-//   --profile test | demo | bench N    the address space (default test)
+//   --profile test | shapes | demo | bench N    the address space (default test)
 //   --max-browse N --max-read N        OperationLimits MaxNodesPerBrowse / MaxNodesPerRead
 //   --max-cp N                         MaxBrowseContinuationPoints
 //   --max-refs N                       references handed out per node and Browse, at most
@@ -65,7 +65,7 @@ function parseArguments(argv) {
       default: throw new Error(`unknown option ${argv[i]}`);
     }
   }
-  if (!["test", "demo", "bench"].includes(options.profile))
+  if (!["test", "shapes", "demo", "bench"].includes(options.profile))
     throw new Error(`unknown profile ${options.profile}`);
   return options;
 }
