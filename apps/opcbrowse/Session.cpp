@@ -160,12 +160,13 @@ int Session::finish(TerminalHost& host, OPCItemBrowser& control) {
     host::ChangeSets sets = host::ReadChangeSets(control);
     if (!options_.outFile.empty()) host::WriteChangeSets(sets, options_.outFile);
     if (options_.saveSettings) saveSettings(control);
-    host::StatusCounts counts{host::ItemCount(sets.selected), host::ItemCount(sets.toAdd),
-                              host::ItemCount(sets.toChange), host::ItemCount(sets.toRemove),
-                              host::ItemCount(sets.notOnServer)};
+    const bool partial = control.PartialTree().has_value();
+    host::StatusCounts counts{host::ItemCount(sets.selected),    host::ItemCount(sets.toAdd),
+                              host::ItemCount(sets.toChange),    host::ItemCount(sets.toRemove),
+                              host::ItemCount(sets.notOnServer), partial};
     report_.push_back("opcbrowse: " + platform::ToUtf8(host::SummaryText(
                                           counts, platform::FromUtf8(options_.outFile), language)));
-    return host::exitStatus::kDone;
+    return partial ? host::exitStatus::kPartial : host::exitStatus::kDone;
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
     return host::exitStatus::kFileFailed;

@@ -114,6 +114,9 @@ class OPCItemBrowser : private widgets::TreeEvents {
   // Whether the last Browse left a partial tree, and why; then Browse returned eErrors and the
   // information line says so.
   const std::optional<PartialRead>& PartialTree() const { return udtPartial; }
+  // The key under which the host's table holds a tree item's key, where the host wrote the item
+  // ID in another form that the server understands (after Browse); nullopt otherwise.
+  std::optional<platform::Variant> HostKeyAlias(const platform::Variant& vKey) const;
 
   // The leftmost twips of a node's picture where a click toggles the node: its check box.
   static constexpr float kToggleZone = 210;

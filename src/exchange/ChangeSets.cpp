@@ -171,6 +171,13 @@ std::vector<const CItemInfo*> OPCItemBrowser::NotSelectedItems() const {
   return items;
 }
 
+std::optional<Variant> OPCItemBrowser::HostKeyAlias(const Variant& vKey) const {
+  if (dicHostKeyAliases.count() == 0) return std::nullopt;
+  const Variant* pAlias = dicHostKeyAliases.find(vKey);
+  if (pAlias == nullptr) return std::nullopt;
+  return *pAlias;
+}
+
 const std::shared_ptr<CItemInfo>* OPCItemBrowser::HostItemOf(const Variant& vKey) const {
   const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(vKey);
   if (pHost != nullptr || dicHostKeyAliases.count() == 0) return pHost;

@@ -8,6 +8,20 @@ namespace host {
 using platform::ComError;
 using resources::Language;
 
+namespace {
+
+// The branch that fell short, its levels joined by "/"; the ProgID for the top level.
+std::u16string BranchText(const OPCItemBrowser& control) {
+  std::u16string branch = control.PartialTree()->sBranch;
+  if (branch.empty()) return control.get_OPCServerProgID();
+  const std::u16string separator = control.tvw().pathSeparator();
+  for (char16_t& c : branch)
+    if (separator.size() == 1 && c == separator[0]) c = u'/';
+  return branch;
+}
+
+}  // namespace
+
 BrowseResult BrowseStep::run(OPCItemBrowser& control, StatusCounter& counter, Finder& finder,
                              bool again, Language language) {
   widgets::TreeView& tvw = control.tvw();
@@ -22,7 +36,8 @@ BrowseResult BrowseStep::run(OPCItemBrowser& control, StatusCounter& counter, Fi
       snapshot_ = TakeSnapshot(control);
     }
     browsed = control.Browse();
-    control.put_Information(u"");  // a stage that stopped early leaves the display open
+    // A stage that stopped early leaves the display open; a partial tree's line says so.
+    if (browsed != eErrors) control.put_Information(u"");
   } catch (const ComError& e) {
     result.failure = e;
   }
@@ -41,6 +56,10 @@ BrowseResult BrowseStep::run(OPCItemBrowser& control, StatusCounter& counter, Fi
     try {
       result.status = followNewTree(control, counter, finder, again, language);
       if (browsed == eFailed) result.status = BrowseFailedKeptText(progID, false, language);
+      if (browsed == eErrors && control.PartialTree()) {
+        result.partial = true;
+        result.status = PartialTreeText(*control.PartialTree(), BranchText(control), language);
+      }
     } catch (const ComError& e) {
       result.failure = e;
     }

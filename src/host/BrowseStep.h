@@ -30,6 +30,8 @@ struct BrowseResult {
   std::u16string status;
   // A failure that escaped the control or came while the counts or the ticks were made anew.
   std::optional<platform::ComError> failure;
+  // The tree is partial (the connection was lost, a branch failed); status says which.
+  bool partial = false;
 };
 
 class BrowseStep {

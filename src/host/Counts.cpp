@@ -44,6 +44,10 @@ void MatchTree(const OPCItemBrowser& control, platform::Dictionary<bool>& held, 
     if (item == nullptr) continue;
     Variant key = KeyOf(*item, compareField);
     bool* found = held.find(key);
+    if (found == nullptr) {
+      // The host may have written the item ID in the server's other form.
+      if (std::optional<Variant> alias = control.HostKeyAlias(key)) found = held.find(*alias);
+    }
     if (found != nullptr) *found = true;
     visit(node, key, found != nullptr);
   }
@@ -93,14 +97,35 @@ void StatusCounter::rebuild(OPCItemBrowser& control, const Variant& hostTable) {
   held_ = KeysOfSet(hostTable, compareField_, &columns);
   if (held_.count() > 0) differing_ = KeysOfSet(control.get_DataToChange(), compareField_);
   MatchTree(control, held_, [&](const widgets::Node& node, const Variant& key, bool held) {
-    items_.push_back(Item{node, held, held && differing_.exists(key)});
+    const auto index = static_cast<int32_t>(items_.size());
+    if (int32_t* group = groupOf_.find(key)) {
+      Group& g = groups_[size_t(*group)];
+      items_[size_t(g.last)].next = index;
+      g.last = index;
+      items_.push_back(Item{node, *group});
+      return;
+    }
+    const auto group = static_cast<int32_t>(groups_.size());
+    groupOf_.add(key, group);
+    groups_.push_back(Group{held, held && differing_.exists(key), index, index});
+    items_.push_back(Item{node, group});
   });
   notOnServer_ = Unmatched(hostTable, held_, columns, compareField_);
+  partial_ = control.PartialTree().has_value();
   dirty_ = true;
+}
+
+char16_t StatusCounter::GroupState(const Group& group) const {
+  for (int32_t i = group.first; i != -1; i = items_[size_t(i)].next)
+    if (StateOf(items_[size_t(i)].node) == u'1') return u'1';
+  return u'0';
 }
 
 void StatusCounter::clear() {
   items_.clear();
+  groups_.clear();
+  groupOf_.clear();
+  partial_ = false;
   held_.clear();
   differing_.clear();
   notOnServer_ = Variant();
@@ -110,18 +135,19 @@ void StatusCounter::clear() {
 ItemMark StatusCounter::markOf(const widgets::Node& node) const {
   const CItemInfo* item = ItemOf(node);
   if (item == nullptr || items_.empty()) return ItemMark::None;
-  Variant key = KeyOf(*item, compareField_);
-  bool held = held_.exists(key);
-  return MarkOf(StateOf(node), held, held && differing_.exists(key));
+  const int32_t* group = groupOf_.find(KeyOf(*item, compareField_));
+  if (group == nullptr) return ItemMark::None;
+  const Group& g = groups_[size_t(*group)];
+  return MarkOf(GroupState(g), g.held, g.differs);
 }
 
 const StatusCounts& StatusCounter::counts() {
   if (!dirty_) return counts_;
   StatusCounts c;
-  for (const Item& item : items_) {
-    char16_t state = StateOf(item.node);
+  for (const Group& group : groups_) {
+    char16_t state = GroupState(group);
     c.selected += state == u'1';
-    switch (MarkOf(state, item.held, item.differs)) {
+    switch (MarkOf(state, group.held, group.differs)) {
       case ItemMark::Add:
         ++c.toAdd;
         break;
@@ -136,6 +162,7 @@ const StatusCounts& StatusCounter::counts() {
     }
   }
   c.notOnServer = ItemCount(notOnServer_);
+  c.partial = partial_;
   counts_ = c;
   dirty_ = false;
   return counts_;

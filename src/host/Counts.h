@@ -16,16 +16,19 @@ struct StatusCounts {
   int32_t toAdd = 0;
   int32_t toChange = 0;
   int32_t toRemove = 0;
-  int32_t notOnServer = 0;
+  int32_t notOnServer = 0;  // not read, when the tree is partial
+  bool partial = false;     // the tree is partial: the host's items it lacks were not read
   bool operator==(const StatusCounts&) const = default;
 };
 
 // What the change sets make of one item now.
 enum class ItemMark { None, Add, Change, Remove };
 
-// Keeps the counts of one control current at small cost. What does not change between two
-// Browses (which items the host holds, which of them differ from the server's) is read once;
-// after a change only the items' states are read again, when the counts are next asked for.
+// Keeps the counts of one control current at small cost. An item the tree shows at several
+// places counts once, as selected when any of its nodes is ticked, as the change sets count it.
+// What does not change between two Browses (which items the host holds, which of them differ from
+// the server's) is read once; after a change only the items' states are read again, when the counts
+// are next asked for.
 class StatusCounter {
  public:
   // Reads the items of the tree and the host's table. REQUIRES: called right after Browse, before
@@ -46,15 +49,26 @@ class StatusCounter {
  private:
   struct Item {
     widgets::Node node;
+    int32_t group = 0;  // its key's
+    int32_t next = -1;  // the next item of the same key
+  };
+  struct Group {
     bool held = false;     // the host holds the key
     bool differs = false;  // ... with other attributes
+    int32_t first = -1;    // its first item
+    int32_t last = -1;     // and its last
   };
+  // The state of a key: '1' when any of its nodes is ticked.
+  char16_t GroupState(const Group& group) const;
   std::vector<Item> items_;
+  std::vector<Group> groups_;
+  platform::Dictionary<int32_t> groupOf_;  // by the tree's key
   // The host's keys (the value: the tree has the key), and those whose attributes differ.
   platform::Dictionary<bool> held_;
   platform::Dictionary<bool> differing_;
   int32_t compareField_ = eItemID;
   platform::Variant notOnServer_;
+  bool partial_ = false;
   StatusCounts counts_;
   bool dirty_ = true;
 };

@@ -125,12 +125,30 @@ std::u16string NoSettingsFileText(Language language) {
                          u"No settings file: start with --settings FILE"});
 }
 
+// Host items the tree lacks: not on the server, or, in a partial tree, not read.
+std::u16string NotFoundText(bool partial, Language language) {
+  return partial ? Text(language, {u" nicht gelesen", u" not read"})
+                 : Text(language, {u" nicht auf dem Server", u" not on server"});
+}
+
+std::u16string PartialTreeText(const OPCItemBrowser::PartialRead& partial,
+                               const std::u16string& branch, Language language) {
+  if (partial.bEnded && partial.lFailure == platform::hr::kRpcUnavailable)
+    return Text(language, {u"Baum unvollständig: die Verbindung ging verloren",
+                           u"partial tree: the connection was lost"});
+  if (partial.bEnded)
+    return Text(language, {u"Baum unvollständig: der Namensraum ist zu groß",
+                           u"partial tree: the namespace is too large"});
+  return Text(language, {u"Baum unvollständig: \"", u"partial tree: \""}) + branch +
+         Text(language, {u"\" wurde nicht ganz gelesen", u"\" could not be read whole"});
+}
+
 std::u16string CountsText(const StatusCounts& c, Language language) {
   return Number(c.selected) + Text(language, {u" ausgewählt  ", u" selected  "}) + Number(c.toAdd) +
          Text(language, {u" hinzufügen  ", u" to add  "}) + Number(c.toChange) +
          Text(language, {u" ändern  ", u" to change  "}) + Number(c.toRemove) +
          Text(language, {u" entfernen  ", u" to remove  "}) + Number(c.notOnServer) +
-         Text(language, {u" nicht auf dem Server", u" not on server"});
+         NotFoundText(c.partial, language);
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> DetailFields(const ItemDetails& d,
@@ -214,10 +232,8 @@ std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
                           Number(c.toChange) + Text(language, {u" ändern, ", u" to change, "}) +
                           Number(c.toRemove) + Text(language, {u" entfernen, ", u" to remove, "}) +
                           Number(c.selected) + Text(language, {u" ausgewählt", u" selected"});
-  if (c.notOnServer > 0) {
-    counts += u", " + Number(c.notOnServer) +
-              Text(language, {u" nicht auf dem Server", u" not on server"});
-  }
+  if (c.notOnServer > 0)
+    counts += u", " + Number(c.notOnServer) + NotFoundText(c.partial, language);
   if (outFile.empty()) return counts;
   return counts + Text(language, {u"; geschrieben nach ", u"; written to "}) + outFile;
 }

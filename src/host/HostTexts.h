@@ -35,7 +35,8 @@ std::vector<std::u16string> HelpLines(Language language);
 std::u16string SettingsSavedText(const std::u16string& file, Language language);
 std::u16string NoSettingsFileText(Language language);
 
-// The status line's counts: "13 selected  2 to add  1 to change  0 to remove  1 not on server".
+// The status line's counts: "13 selected  2 to add  1 to change  0 to remove  1 not on server"
+// ("1 not read" in a partial tree).
 std::u16string CountsText(const StatusCounts& counts, Language language);
 
 // The labelled fields of an item's details (none for a folder): ID, name, data type, access
@@ -52,6 +53,10 @@ std::u16string TickedMatchesText(int32_t toggles, Language language);
 
 // After F5: the tree was read again; how many ticks could not be given back.
 std::u16string BrowsedAgainText(int32_t notRestored, Language language);
+// After a Browse that left a partial tree: "partial tree: the connection was lost", or the
+// branch (its levels joined by "/", the ProgID for the top) that could not be read whole.
+std::u16string PartialTreeText(const OPCItemBrowser::PartialRead& partial,
+                               const std::u16string& branch, Language language);
 // After a Browse that left no tree.
 std::u16string BrowseFailedText(const std::u16string& progID, Language language);
 // After a Browse that failed but left a tree: the earlier one, or what was read before the fault.

@@ -183,6 +183,7 @@ exit status:
   2    a bad command line
   3    the last browse left no tree (connection failed, server refused): nothing written
   4    no terminal that can show the browser (TERM=dumb, not a terminal)
+  5    a partial tree (connection lost, branch failed): what was read was written
   130  Ctrl-C: nothing written
 
 servers:

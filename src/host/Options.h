@@ -61,6 +61,7 @@ inline constexpr int kFileFailed = 1;  // a file could not be read or written
 inline constexpr int kUsage = 2;       // a bad command line
 inline constexpr int kNoTree = 3;      // the last Browse left no tree: nothing was written
 inline constexpr int kNoTerminal = 4;  // no terminal that can show the browser
+inline constexpr int kPartial = 5;     // the tree was partial: what was read has been written
 inline constexpr int kAborted = 130;   // Ctrl-C: nothing was written
 }  // namespace exitStatus
 

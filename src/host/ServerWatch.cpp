@@ -100,6 +100,9 @@ class WatchedServer : public automation::OPCServer {
   void disconnect() override {
     watch_([&] { inner_->disconnect(); });
   }
+  std::optional<std::u16string> itemIDInOwnForm(const std::u16string& itemID) override {
+    return inner_->itemIDInOwnForm(itemID);  // answered from what the connection knows
+  }
 
  private:
   std::shared_ptr<automation::OPCServer> inner_;

@@ -370,6 +370,33 @@ TEST_F(SessionTest, AWaitQuestionDuringBrowseIsAnsweredOnTheTerminalAndNoLeavesN
                         "opcbrowse: no tree of \"Test.Suspended\" was read; nothing written"});
 }
 
+// A connection lost in the middle of the read: one box, a status line that says the tree is
+// partial, what was read written, and an exit status of its own.
+TEST_F(SessionTest, ALostConnectionGivesOneBoxAPartialTreeAndItsOwnExitStatus) {
+  AddServer(u"Test.Lost", R"({"branches": [
+      {"name": "Tank", "leaves": [{"name": "Level", "type": 5},
+                                  {"name": "Alarm", "faults": {"getItemProperties": "0x800706BA"}}]},
+      {"name": "Pump", "leaves": [{"name": "Speed"}]}]})");
+  host::Options o = Plant();
+  o.progID = u"Test.Lost";
+  o.language = resources::Language::English();
+  terminal.resize(70, 16);
+  terminal.key(HostKey::Enter);
+  terminal.key(HostKey::F10);
+  EXPECT_EQ(Run(o), host::exitStatus::kPartial);
+  int boxes = 0;
+  for (const std::string& f : terminal.frames) boxes += f.find("The read ended after") != f.npos;
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(terminal.frames.back().find("The read ended after"), std::string::npos);
+  EXPECT_NE(terminal.frames.back().find("\npartial tree: the connection was lost"),
+            std::string::npos)
+      << terminal.frames.back();
+  EXPECT_EQ(ReadText(o.outFile), "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n");
+  EXPECT_EQ(report, std::vector<std::string>{"opcbrowse: 0 to add, 0 to change, 0 to remove, "
+                                             "0 selected; written to " +
+                                             o.outFile});
+}
+
 // F5 gives back the ticks (through the control, so that the change sets follow), the open
 // folders and the highlight, and says how many ticks the server no longer has.
 TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {

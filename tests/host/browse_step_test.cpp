@@ -6,6 +6,8 @@
 
 #include "host/BrowseStep.h"
 #include "host/HostFixture.h"
+#include "host/HostTexts.h"
+#include "host/ItemFiles.h"
 #include "host/TreeItems.h"
 #include "platform/Utf.h"
 
@@ -113,6 +115,58 @@ TEST_F(BrowseStepTest, AFailureWhileTheTicksAreGivenBackIsTheResult) {
   EXPECT_EQ(r.status, u"");
   ASSERT_TRUE(r.failure);
   EXPECT_EQ(platform::ToUtf8(r.failure->text()), "5   Invalid procedure call or argument");
+}
+
+// A read that falls short says so in the status, and the host's items it did not reach are "not
+// read", not "not on server".
+TEST_F(BrowseStepTest, APartialTreeSaysWhyAndTheHostItemsItLacksAreNotRead) {
+  struct Case {
+    const char* fault;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"0x800706BA", "partial tree: the connection was lost"},
+      {"0x80004005", "partial tree: \"Tank\" could not be read whole"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    AddServer(u"Test.Flaky", std::string(R"({"branches": [
+        {"name": "Tank", "leaves": [{"name": "Level"},
+                                    {"name": "Alarm", "faults": {"getItemProperties": ")") +
+                                 c.fault + R"("}}]},
+        {"name": "Pump", "leaves": [{"name": "Speed"}]}]})");
+    control->put_DataStruct(platform::Variant());  // the properties asked of the server
+    control->put_Data(host::ItemTable({{u"Tank.Alarm", u"Alarm", u"VT_BSTR", u"R/W", u"0", u""}}));
+    BrowseResult result = Run(false);
+    EXPECT_EQ(result.outcome, BrowseOutcome::NewTree);
+    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(platform::ToUtf8(result.status), c.status);
+    EXPECT_EQ(platform::ToUtf8(host::CountsText(counter.counts(), resources::Language::English())),
+              "0 selected  0 to add  0 to change  0 to remove  1 not read");
+    EXPECT_EQ(platform::ToUtf8(control->lblInfo().caption()), "Der Baum ist unvollständig.");
+  }
+}
+
+// An item shown at several places counts once, as selected when any of its nodes is ticked.
+TEST_F(BrowseStepTest, AnItemShownAtSeveralPlacesCountsOnce) {
+  AddServer(u"Test.Flaky", R"({"branches": [
+      {"name": "A", "leaves": [{"name": "Level", "id": "Tank.Level"}]},
+      {"name": "B", "leaves": [{"name": "Level", "id": "Tank.Level"}]}]})");
+  control->put_Data(
+      host::ItemTable({{u"Tank.Level", u"A\u00ffLevel", u"VT_BSTR", u"R/W", u"0", u""}}));
+  Run(false);
+  ASSERT_EQ(StateOf(Node(u"A\xFFLevel")), u'1');
+  ASSERT_EQ(StateOf(Node(u"B\xFFLevel")), u'1');
+  EXPECT_EQ(counter.counts().selected, 1);
+  host::ToggleAsUser(control->tvw(), Node(u"A\xFFLevel"));
+  counter.invalidate();
+  EXPECT_EQ(counter.counts().selected, 1);
+  EXPECT_EQ(counter.counts().toRemove, 0);
+  EXPECT_EQ(counter.markOf(Node(u"A\xFFLevel")), host::ItemMark::None);
+  host::ToggleAsUser(control->tvw(), Node(u"B\xFFLevel"));
+  counter.invalidate();
+  EXPECT_EQ(counter.counts().toRemove, 1);
+  EXPECT_EQ(counter.markOf(Node(u"A\xFFLevel")), host::ItemMark::Remove);
 }
 
 }  // namespace

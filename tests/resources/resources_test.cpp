@@ -40,7 +40,8 @@ TEST(TextTable, IsCompleteAndGermanBeforeAnyLanguageIsSelected) {
     for (const auto& entry : MXResource::colTexts().entries()) {
       keys.push_back(platform::ToUtf8(entry.key));
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"R0", "R1", "R10", "R11", "R12", "R100", "R101"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"R0", "R1", "R10", "R11", "R12", "R13", "R14", "R100",
+                                              "R101"}));
   });
 }
 
@@ -54,6 +55,7 @@ TEST(TextTable, LooksUpBothLanguages) {
       {0, "DEVEDOzazOrudovi", "DEVEDOzazOrudovi"},
       {1, "Version : 1.00", "Version : 1.00"},
       {11, "Items werden gelesen...", "Items are reading..."},
+      {14, "Der Baum ist unvollständig.", "The tree is partial."},
       {12, "Items werden selektiert...", "Items are selected..."},
       {100, "Info", "Info"},
       {101, "Geben Sie bitte das OPCServer-ProgId an.", "Geben Sie bitte das OPCServer-ProgId an."},
@@ -99,7 +101,7 @@ TEST(TextTable, AddingAPresentKeyKeepsTheEntry) {
     MXResource::AddText(11, {u"anders", u"other"});
     MXResource::SelectLanguage();  // fills the table again
     EXPECT_EQ(Text(11), "Items werden gelesen...");
-    EXPECT_EQ(MXResource::colTexts().count(), 7u);
+    EXPECT_EQ(MXResource::colTexts().count(), 9u);
   });
 }
 
