@@ -431,7 +431,9 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::browseRequest(bool urgent
                     limits_.continuationPoints - std::min(heldPoints_, limits_.continuationPoints));
   Request request(Request::Kind::Browse);
   for (std::deque<uint32_t>* queue : {&urgentBrowse_, &browseQueue_}) {
-    if (urgentOnly && queue == &browseQueue_) break;
+    // What a caller waits for goes first; the rest of the batch is filled with work queued
+    // ahead, since a round trip costs about the same for one node as for many.
+    if (urgentOnly && queue == &browseQueue_ && request.jobs.empty()) break;
     while (!queue->empty() && request.jobs.size() < room) {
       uint32_t job = queue->front();
       queue->pop_front();
@@ -452,7 +454,7 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOn
     retryReads_.pop_front();
   }
   for (std::deque<Index>* queue : {&urgentRead_, &readQueue_}) {
-    if (urgentOnly && queue == &readQueue_) break;
+    if (urgentOnly && queue == &readQueue_ && request.reads.empty()) break;  // as for browses
     while (!queue->empty() && request.reads.size() < limits_.nodesPerRead) {
       Node& node = nodes_[queue->front()];
       if (node.read != Stage::Queued) {
