@@ -285,6 +285,29 @@ TEST_F(UaBrowseTest, TheChangeSetRoundTripIsEmptyOnEveryAddressSpaceInBothIDForm
   }
 }
 
+// A server that takes fewer nodes per request or holds fewer continuation points than it
+// states, or forgets points, gives the same tree without a word.
+TEST_F(UaBrowseTest, LimitsTheServerEnforcesWithoutStatingThemChangeNothing) {
+  std::string whole;
+  {
+    uapeer::UaPeer peer({"--max-refs", "4"});
+    UsePeer(peer);
+    ASSERT_EQ(ctl->Browse(), eSuccess);
+    whole = TreeDump();
+  }
+  const std::vector<std::vector<std::string>> modes = {{"--hidden-max-cp", "2", "--max-refs", "4"},
+                                                       {"--refuse-batches", "4", "--max-refs", "4"},
+                                                       {"--forget-cp", "3", "--max-refs", "4"}};
+  for (const std::vector<std::string>& mode : modes) {
+    SCOPED_TRACE(mode[0]);
+    uapeer::UaPeer peer(mode);
+    UsePeer(peer);
+    EXPECT_EQ(ctl->Browse(), eSuccess);
+    EXPECT_EQ(TreeDump(), whole);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(UaBrowseTest, AHostIDOfANamespaceTheServerLacksIsNotOnTheServer) {
   uapeer::UaPeer peer({"--profile", "shapes"});
   UsePeer(peer, "ns=2;s=Shapes", "nsu");

@@ -5,6 +5,12 @@
 //   --max-browse N --max-read N        OperationLimits MaxNodesPerBrowse / MaxNodesPerRead
 //   --max-cp N                         MaxBrowseContinuationPoints
 //   --max-refs N                       references handed out per node and Browse, at most
+//   --hidden-max-cp N                  at most N continuation points per session, while
+//                                      MaxBrowseContinuationPoints says 0 (no limit)
+//   --refuse-batches N                 a Browse or Read of more than N nodes fails with
+//                                      BadTooManyOperations, while no limit is stated
+//   --forget-cp K                      the first K BrowseNext requests find their continuation
+//                                      points forgotten (BadContinuationPointInvalid)
 //   --no-none                          endpoints with Sign and SignAndEncrypt only
 //   --exit-after-browse K              the process ends when Browse request K+1 arrives
 //   --strict-cp                        the process ends with status 3 when a Browse arrives that
@@ -32,6 +38,9 @@ function parseArguments(argv) {
     maxRead: undefined,
     maxContinuationPoints: undefined,
     maxReferences: undefined,
+    hiddenMaxContinuationPoints: undefined,
+    refuseBatches: undefined,
+    forgetContinuationPoints: 0,
     noNone: false,
     exitAfterBrowse: undefined,
     strictContinuationPoints: false,
@@ -55,6 +64,9 @@ function parseArguments(argv) {
       case "--max-read": options.maxRead = number(++i); break;
       case "--max-cp": options.maxContinuationPoints = number(++i); break;
       case "--max-refs": options.maxReferences = number(++i); break;
+      case "--hidden-max-cp": options.hiddenMaxContinuationPoints = number(++i); break;
+      case "--refuse-batches": options.refuseBatches = number(++i); break;
+      case "--forget-cp": options.forgetContinuationPoints = number(++i); break;
       case "--no-none": options.noNone = true; break;
       case "--exit-after-browse": options.exitAfterBrowse = number(++i); break;
       case "--strict-cp": options.strictContinuationPoints = true; break;
@@ -158,6 +170,7 @@ async function startServer(options, port) {
   buildAddressSpace(server.engine.addressSpace, options);
   if (options.state) setServerState(server, opcua, options.state);
   limitBrowse(server, options);
+  breakLimits(server, opcua, options);
   await server.start();
   announce(port);
 }
@@ -199,6 +212,42 @@ function limitBrowse(server, options) {
       request.requestedMaxReferencesPerNode = asked > 0 ? Math.min(asked, limit) : limit;
     }
     original(message, channel);
+  };
+}
+
+// Limits a server enforces without stating them, and continuation points it forgets.
+function breakLimits(server, opcua, options) {
+  if (options.hiddenMaxContinuationPoints !== undefined) {
+    server.engine.serverCapabilities.maxBrowseContinuationPoints = options.hiddenMaxContinuationPoints;
+    const stated = server.engine.addressSpace.findNode("i=2735");
+    stated.bindVariable({ get: () => new opcua.Variant({ dataType: opcua.DataType.UInt16, value: 0 }) }, true);
+  }
+  const refuse = (name, count) => {
+    const original = server[name].bind(server);
+    server[name] = (message, channel) => {
+      if (options.refuseBatches !== undefined && count(message.request) > options.refuseBatches) {
+        const fault = new opcua.ServiceFault({
+          responseHeader: { serviceResult: opcua.StatusCodes.BadTooManyOperations },
+        });
+        channel.send_response("MSG", fault, message);
+        return;
+      }
+      original(message, channel);
+    };
+  };
+  refuse("_on_BrowseRequest", (request) => request.nodesToBrowse?.length ?? 0);
+  refuse("_on_ReadRequest", (request) => request.nodesToRead?.length ?? 0);
+  let forgotten = 0;
+  const browseNext = server._on_BrowseNextRequest.bind(server);
+  server._on_BrowseNextRequest = (message, channel) => {
+    const request = message.request;
+    if (forgotten >= options.forgetContinuationPoints || request.releaseContinuationPoints)
+      return browseNext(message, channel);
+    ++forgotten;
+    message.session?.continuationPointManager?.clearContinuationPoints(request.continuationPoints);
+    const results = request.continuationPoints.map(
+      () => new opcua.BrowseResult({ statusCode: opcua.StatusCodes.BadContinuationPointInvalid }));
+    channel.send_response("MSG", new opcua.BrowseNextResponse({ results }), message);
   };
 }
 
