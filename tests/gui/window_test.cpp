@@ -8,6 +8,7 @@
 #include "GuiFixture.h"
 #include "automation/Catalog.h"
 #include "automation/NamespaceFile.h"
+#include "automation/SimulationServer.h"
 #include "host/HostTexts.h"
 #include "opcbrowse-gui/SettingsDialog.h"
 
@@ -98,6 +99,30 @@ TEST_F(WindowTest, AFailedBrowseThatKeepsTheTreeSaysSo) {
             QStringLiteral("Neu gelesen; die Wahl ist erhalten"));
   EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
   EXPECT_EQ(window->countsLabel()->text(), counts);
+}
+
+// A connection lost in the middle of the read: one box, and the status bar says the tree is
+// partial.
+TEST_F(WindowTest, APartialTreeSaysSoInTheStatusBar) {
+  auto catalog = std::make_shared<automation::Catalog>();
+  catalog->add(u"Test.Lost", automation::ParseNamespace(R"({"branches": [
+      {"name": "Tank", "leaves": [{"name": "Level"},
+                                  {"name": "Alarm", "faults": {"getItemProperties": "0x800706BA"}}]},
+      {"name": "Pump", "leaves": [{"name": "Speed"}]}]})",
+                                                        u"Test.Lost"));
+  host::Options o;
+  o.progID = u"Test.Lost";
+  o.language = resources::Language::English();
+  window = std::make_unique<gui::MainWindow>(o, automation::SimulationServerFactory(catalog));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  {
+    BoxAnswerer answerer;
+    window->browse(false);
+    EXPECT_EQ(answerer.shown.size(), 1u);
+  }
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            QStringLiteral("partial tree: the connection was lost"));
 }
 
 TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
