@@ -147,7 +147,7 @@ TEST_F(UaBrowseTest, AnUnreachableServerGivesTheConnectMessagesWithTheEndpointAn
 }
 
 TEST_F(UaBrowseTest, AServerThatStopsMidBrowseEndsTheReadWithOneMessageAndAPartialTree) {
-  uapeer::UaPeer peer({"--max-browse", "1", "--max-refs", "4", "--exit-after-browse", "6"});
+  uapeer::UaPeer peer({"--max-browse", "1", "--max-refs", "4", "--exit-after-browse", "30"});
   UsePeer(peer);
   EXPECT_EQ(ctl->Browse(), eErrors);
   std::vector<std::string> boxes = Boxes();
