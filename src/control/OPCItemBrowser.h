@@ -117,6 +117,10 @@ class OPCItemBrowser : private widgets::TreeEvents {
   // The key under which the host's table holds a tree item's key, where the host wrote the item
   // ID in another form that the server understands (after Browse); nullopt otherwise.
   std::optional<platform::Variant> HostKeyAlias(const platform::Variant& vKey) const;
+  // Whether the tree shows the item of the key at several places (after Browse).
+  bool IsShownAtSeveralPlaces(const platform::Variant& vKey) const {
+    return dicSharedItemNodes.count() != 0 && dicSharedItemNodes.exists(vKey);
+  }
 
   // The leftmost twips of a node's picture where a click toggles the node: its check box.
   static constexpr float kToggleZone = 210;

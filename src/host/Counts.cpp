@@ -44,12 +44,14 @@ void MatchTree(const OPCItemBrowser& control, platform::Dictionary<bool>& held, 
     if (item == nullptr) continue;
     Variant key = KeyOf(*item, compareField);
     bool* found = held.find(key);
+    bool byAlias = false;
     if (found == nullptr) {
       // The host may have written the item ID in the server's other form.
       if (std::optional<Variant> alias = control.HostKeyAlias(key)) found = held.find(*alias);
+      byAlias = found != nullptr;
     }
     if (found != nullptr) *found = true;
-    visit(node, key, found != nullptr);
+    visit(node, key, found != nullptr, byAlias);
   }
 }
 
@@ -86,7 +88,7 @@ Variant ItemsNotOnServer(const OPCItemBrowser& control, const Variant& hostTable
   int32_t compareField = control.get_CompareField();
   std::vector<int32_t> columns;
   platform::Dictionary<bool> held = KeysOfSet(hostTable, compareField, &columns);
-  MatchTree(control, held, [](const widgets::Node&, const Variant&, bool) {});
+  MatchTree(control, held, [](const widgets::Node&, const Variant&, bool, bool) {});
   return Unmatched(hostTable, held, columns, compareField);
 }
 
@@ -96,35 +98,37 @@ void StatusCounter::rebuild(OPCItemBrowser& control, const Variant& hostTable) {
   std::vector<int32_t> columns;
   held_ = KeysOfSet(hostTable, compareField_, &columns);
   if (held_.count() > 0) differing_ = KeysOfSet(control.get_DataToChange(), compareField_);
-  MatchTree(control, held_, [&](const widgets::Node& node, const Variant& key, bool held) {
-    const auto index = static_cast<int32_t>(items_.size());
-    if (int32_t* group = groupOf_.find(key)) {
-      Group& g = groups_[size_t(*group)];
-      items_[size_t(g.last)].next = index;
-      g.last = index;
-      items_.push_back(Item{node, *group});
-      return;
-    }
-    const auto group = static_cast<int32_t>(groups_.size());
-    groupOf_.add(key, group);
-    groups_.push_back(Group{held, held && differing_.exists(key), index, index});
-    items_.push_back(Item{node, group});
-  });
+  MatchTree(control, held_,
+            [&](const widgets::Node& node, const Variant& key, bool held, bool byAlias) {
+              Item item{node, held, held && differing_.exists(key)};
+              if (byAlias) heldByAlias_.addIfAbsent(key, true);
+              if (control.IsShownAtSeveralPlaces(key)) {
+                const auto index = static_cast<int32_t>(items_.size());
+                if (std::pair<int32_t, int32_t>* places = shared_.find(key)) {
+                  items_[size_t(places->second)].next = index;
+                  places->second = index;
+                  item.counted = false;
+                } else {
+                  shared_.add(key, {index, index});
+                }
+              }
+              items_.push_back(item);
+            });
   notOnServer_ = Unmatched(hostTable, held_, columns, compareField_);
   partial_ = control.PartialTree().has_value();
   dirty_ = true;
 }
 
-char16_t StatusCounter::GroupState(const Group& group) const {
-  for (int32_t i = group.first; i != -1; i = items_[size_t(i)].next)
+char16_t StatusCounter::KeyState(int32_t first) const {
+  for (int32_t i = first; i != -1; i = items_[size_t(i)].next)
     if (StateOf(items_[size_t(i)].node) == u'1') return u'1';
   return u'0';
 }
 
 void StatusCounter::clear() {
   items_.clear();
-  groups_.clear();
-  groupOf_.clear();
+  shared_.clear();
+  heldByAlias_.clear();
   partial_ = false;
   held_.clear();
   differing_.clear();
@@ -135,19 +139,24 @@ void StatusCounter::clear() {
 ItemMark StatusCounter::markOf(const widgets::Node& node) const {
   const CItemInfo* item = ItemOf(node);
   if (item == nullptr || items_.empty()) return ItemMark::None;
-  const int32_t* group = groupOf_.find(KeyOf(*item, compareField_));
-  if (group == nullptr) return ItemMark::None;
-  const Group& g = groups_[size_t(*group)];
-  return MarkOf(GroupState(g), g.held, g.differs);
+  Variant key = KeyOf(*item, compareField_);
+  if (const std::pair<int32_t, int32_t>* places = shared_.find(key)) {
+    const Item& first = items_[size_t(places->first)];
+    return MarkOf(KeyState(places->first), first.held, first.differs);
+  }
+  bool held = held_.exists(key) || heldByAlias_.exists(key);
+  return MarkOf(StateOf(node), held, held && differing_.exists(key));
 }
 
 const StatusCounts& StatusCounter::counts() {
   if (!dirty_) return counts_;
   StatusCounts c;
-  for (const Group& group : groups_) {
-    char16_t state = GroupState(group);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const Item& item = items_[i];
+    if (!item.counted) continue;
+    char16_t state = item.next == -1 ? StateOf(item.node) : KeyState(static_cast<int32_t>(i));
     c.selected += state == u'1';
-    switch (MarkOf(state, group.held, group.differs)) {
+    switch (MarkOf(state, item.held, item.differs)) {
       case ItemMark::Add:
         ++c.toAdd;
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
@@ -49,20 +50,18 @@ class StatusCounter {
  private:
   struct Item {
     widgets::Node node;
-    int32_t group = 0;  // its key's
-    int32_t next = -1;  // the next item of the same key
-  };
-  struct Group {
     bool held = false;     // the host holds the key
     bool differs = false;  // ... with other attributes
-    int32_t first = -1;    // its first item
-    int32_t last = -1;     // and its last
+    bool counted = true;   // false for the further nodes of a key shown at several places
+    int32_t next = -1;     // the next node of such a key
   };
-  // The state of a key: '1' when any of its nodes is ticked.
-  char16_t GroupState(const Group& group) const;
+  // The state of the key whose first item is items_[first]: '1' when any of its nodes is ticked.
+  char16_t KeyState(int32_t first) const;
   std::vector<Item> items_;
-  std::vector<Group> groups_;
-  platform::Dictionary<int32_t> groupOf_;  // by the tree's key
+  // Keys the tree shows at several places: their first item and their last.
+  platform::Dictionary<std::pair<int32_t, int32_t>> shared_;
+  // Keys of the tree that the host holds in another form of the item ID.
+  platform::Dictionary<bool> heldByAlias_;
   // The host's keys (the value: the tree has the key), and those whose attributes differ.
   platform::Dictionary<bool> held_;
   platform::Dictionary<bool> differing_;

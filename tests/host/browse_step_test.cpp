@@ -4,12 +4,16 @@
 
 #include <string_view>
 
+#include "automation/UaServer.h"
 #include "host/BrowseStep.h"
 #include "host/HostFixture.h"
 #include "host/HostTexts.h"
 #include "host/ItemFiles.h"
 #include "host/TreeItems.h"
 #include "platform/Utf.h"
+#include "platform/VariantLiteral.h"
+#include "uapeer/UaCatalog.h"
+#include "uapeer/UaPeer.h"
 
 namespace {
 
@@ -167,6 +171,37 @@ TEST_F(BrowseStepTest, AnItemShownAtSeveralPlacesCountsOnce) {
   counter.invalidate();
   EXPECT_EQ(counter.counts().toRemove, 1);
   EXPECT_EQ(counter.markOf(Node(u"A\xFFLevel")), host::ItemMark::Remove);
+}
+
+// Host items written in the server's other form of item IDs are the tree's items, not missing.
+TEST(BrowseStepUaTest, HostItemsInTheOtherIDFormAreCountedAsTheTreesItems) {
+  uapeer::UaPeer peer({"--profile", "shapes"});
+  uapeer::UaCatalog servers;
+  servers.write("UA.Shapes", R"({"kind": "opcua", "endpoint": ")" + peer.endpoint() +
+                                 R"(", "startNode": "ns=2;s=Shapes", "itemIds": "nsu"})");
+  platform::RecordingHostSite site;
+  OPCItemBrowser control(site, automation::DefaultServerFactory(
+                                   std::make_shared<automation::Catalog>(servers.folder())));
+  control.Initialize();
+  control.InitProperties();
+  control.put_DataStruct(platform::Variant());
+  control.put_OPCServerProgID(u"UA.Shapes");
+  control.put_Data(
+      host::ItemTable({{u"ns=2;s=Shapes.Answer", u"the answer", u"VT_I4", u"R/W", u"0", u""},
+                       {u"ns=2;s=Shapes.Gone", u"gone", u"VT_I4", u"R/W", u"0", u""}}));
+  host::StatusCounter counter;
+  host::Finder finder;
+  host::BrowseStep step{[](widgets::TreeView&) {}};
+  step.run(control, counter, finder, false, resources::Language::English());
+  EXPECT_EQ(platform::ToUtf8(host::CountsText(counter.counts(), resources::Language::English())),
+            "1 selected  0 to add  0 to change  0 to remove  1 not on server");
+  for (widgets::Node node : control.tvw()) {
+    if (node.text() == u"the answer") EXPECT_EQ(counter.markOf(node), host::ItemMark::None);
+  }
+  EXPECT_EQ(
+      platform::ToUtf8(
+          platform::FormatLiteral(host::ItemsNotOnServer(control, control.get_Data()))),
+      "Array(0 To 5, 0 To 0)[\"ns=2;s=Shapes.Gone\", \"gone\", \"VT_I4\", \"R/W\", \"0\", \"\"]");
 }
 
 }  // namespace
