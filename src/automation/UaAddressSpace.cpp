@@ -613,6 +613,13 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
       failJob(job, opcua::status::kBadContinuationPointInvalid,
               "the server sent " + std::to_string(job.emptyPages) +
                   " pages in a row without a new reference, so the list cannot be completed");
+    } else if (more && job.seen.size() > limits_.maxNodes) {
+      // References the tree does not show (methods, say) are counted too, so that a server
+      // without end cannot fill the memory with them.
+      --heldPoints_;
+      failJob(job, opcua::status::kBadContinuationPointInvalid,
+              "the server lists more than " + std::to_string(limits_.maxNodes) +
+                  " references for the node");
     } else if (more) {
       job.point = std::move(result.continuationPoint);
       continueQueue_.push_back(number);

@@ -336,6 +336,39 @@ TEST(UaAddressSpaceLimits, AServerWithoutEndMakesTheReadStopAtItsNodeCap) {
   EXPECT_LE(space.nodeCount(), 1000u);
 }
 
+TEST(UaAddressSpaceLimits, EndlessReferencesTheTreeDoesNotShowFailTheirNodeAtTheCap) {
+  ScriptedSpace s;
+  s.pageSize = 50;
+  s.references = [](const NodeId& node) {
+    std::vector<ReferenceDescription> refs;
+    if (node == NodeId(0, 85u)) {
+      refs.push_back(Ref(Node("Box"), "Box", opcua::NodeClass::Object));
+      refs.push_back(Ref(Node("Fine"), "Fine", opcua::NodeClass::Object));
+    }
+    return refs;
+  };
+  // Box: every page brings 50 new methods, for ever.
+  s.page = [](const NodeId& node, size_t offset, opcua::BrowseResult& r) {
+    if (node != Node("Box")) return;
+    r.references.clear();
+    for (size_t i = 0; i < 50; ++i)
+      r.references.push_back(
+          Ref(Node("m" + std::to_string(offset + i)), "m", opcua::NodeClass::Method, 47));
+    r.continuationPoint = std::to_string(offset + 50);
+  };
+  UaAddressSpace::Limits limits = Limits();
+  limits.maxNodes = 1000;
+  auto client = s.Connect();
+  for (size_t i = 0; i < 2000; ++i) s.Point(Node("Box"), i);
+  UaAddressSpace space(client, NodeId(0, 85u), limits);
+  std::vector<UaAddressSpace::Child> children = space.children(0);
+  EXPECT_EQ(FailureOf([&] { space.children(children[0].index); }),
+            std::to_string(int32_t(opcua::status::kBadContinuationPointInvalid)) + " " +
+                s.peer->endpoint() +
+                ": Browse of ns=1;s=Box: the server lists more than 1000 references for the node");
+  EXPECT_TRUE(space.children(children[1].index).empty());
+}
+
 TEST(UaAddressSpaceLimits, ALatticeOfFoldersListsWithinItsBudgetThenFails) {
   ScriptedSpace s;
   // Level d holds two folders, each referencing both of level d + 1: 2^d paths, 2d nodes.
