@@ -14,8 +14,8 @@
 // Points holds fewer continuation points, BadContinuationPointInvalid browses the node again from
 // its start. A list the server cannot complete (a continuation point handed back unchanged,
 // pages without a new reference, retries used up) fails that node's browse; no list is ever
-// reported whole when it is not. More than Limits::maxNodes distinct nodes end the reading with
-// hr::kOutOfMemory.
+// reported whole when it is not; nor are more than Limits::maxNodes references for one node.
+// More than Limits::maxNodes distinct nodes end the reading with hr::kOutOfMemory.
 //
 // A failure of the connection ends the reading; every later call that needs what did not arrive
 // throws it. stop() (also the destructor) ends the worker without waiting for the server.
