@@ -6,9 +6,9 @@
 // anonymous user token. ServerState reads ServerStatus.State. Item IDs are the NodeIds' text
 // forms ("ns=2;s=Tank.Level", or "nsu=<uri>;s=Tank.Level" when the catalog entry asks for them);
 // GetItemProperties takes either form (and itemIDInOwnForm turns one into the other) and gives
-// property 1 (VARTYPE of the data type), 2 (the
-// value) and 5 (access rights); an attribute the server refuses gives the property's status
-// and Empty.
+// property 1 (VARTYPE of the data type), 2 (the value) and 5 (access rights: 0 for a variable
+// neither readable nor writable for the session's user); an attribute the server refuses gives
+// the property's status and Empty.
 #pragma once
 
 #include <memory>
