@@ -13,6 +13,7 @@
 
 #include "opcua/FakePeer.h"
 #include "platform/Utf.h"
+#include "uapeer/UaPeer.h"
 
 namespace {
 
@@ -219,6 +220,22 @@ TEST_F(TmuxTest, AClickOnNoEndsTheWaitAndTheExitAfterAFailedConnectionWritesNoth
       std::string::npos)
       << tmux.screen;
   EXPECT_EQ(ReadText(out), "earlier");
+}
+
+// An OPC UA server that stops in the middle of the read: one box, a status line that says the
+// tree is partial, and the exit status of a partial result.
+TEST_F(TmuxTest, AServerStoppedMidReadGivesOneBoxAPartialTreeAndExitStatus5) {
+  uapeer::UaPeer peer({"--max-browse", "1", "--max-refs", "4", "--exit-after-browse", "30"});
+  std::filesystem::path out = dir / "partial.csv";
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start(Quote(peer.endpoint()) + " --lang en --out " + Quote(out.string()));
+  ASSERT_TRUE(tmux.waitFor("The read ended after")) << tmux.screen;
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("partial tree: the connection was lost")) << tmux.screen;
+  EXPECT_EQ(tmux.screen.find("The read ended after"), std::string::npos) << tmux.screen;
+  tmux.keys("F10");
+  ASSERT_TRUE(tmux.waitFor("[exit 5]")) << tmux.screen;
+  EXPECT_EQ(ReadText(out).substr(0, 4), "Set,");
 }
 
 // F5 reads the server again and gives back what the user made of the tree.
