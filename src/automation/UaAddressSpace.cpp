@@ -98,8 +98,17 @@ struct UaAddressSpace::Job {
   uint8_t restarts = 0;
   uint8_t emptyPages = 0;
   opcua::ByteString point;
-  std::unordered_set<Index> members;  // children so far, each once
-  std::unordered_set<size_t> seen;    // every reference so far, as ReferenceHash
+  // While the job runs (a finished one keeps nothing of it): its children so far, each once,
+  // and every reference so far, as ReferenceHash.
+  struct Progress {
+    std::unordered_set<Index> members;
+    std::unordered_set<size_t> seen;
+  };
+  std::unique_ptr<Progress> progress;
+  Progress& running() {
+    if (!progress) progress = std::make_unique<Progress>();
+    return *progress;
+  }
 };
 
 struct UaAddressSpace::Request {
@@ -591,7 +600,7 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
     }
     size_t added = 0;
     for (const opcua::ReferenceDescription& reference : result.references) {
-      added += job.seen.insert(ReferenceHash(reference)).second;
+      added += job.running().seen.insert(ReferenceHash(reference)).second;
       if (job.kind == Job::Kind::Children) {
         addChild(job.target, reference);
       } else if (!types_[job.target].parent) {
@@ -613,7 +622,7 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
       failJob(job, opcua::status::kBadContinuationPointInvalid,
               "the server sent " + std::to_string(job.emptyPages) +
                   " pages in a row without a new reference, so the list cannot be completed");
-    } else if (more && job.seen.size() > limits_.maxNodes) {
+    } else if (more && job.running().seen.size() > limits_.maxNodes) {
       // References the tree does not show (methods, say) are counted too, so that a server
       // without end cannot fill the memory with them.
       --heldPoints_;
@@ -636,8 +645,7 @@ bool UaAddressSpace::restartJob(uint32_t number) {
   Job& job = jobs_[number];
   if (job.restarts++ >= kMaxRestarts) return false;
   job.point.clear();
-  job.members.clear();
-  job.seen.clear();
+  job.progress.reset();
   job.emptyPages = 0;
   if (job.kind == Job::Kind::Children)
     nodes_[job.target].children.clear();
@@ -665,7 +673,7 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
   if (!id) return;
   Index child = internLocked(*id, nodeClass);
   Job& job = jobs_[nodes_[parent].job];
-  if (!job.members.insert(child).second) return;
+  if (!job.running().members.insert(child).second) return;
   nodes_[parent].children.push_back(child);
   Node& node = nodes_[child];
   if (node.reached) return;
@@ -678,8 +686,7 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
 void UaAddressSpace::finishJob(Job& job) {
   job.stage = Stage::Done;
   job.point.clear();
-  job.members = {};
-  job.seen = {};
+  job.progress.reset();
   if (job.kind == Job::Kind::Children) {
     nodes_[job.target].browse = Stage::Done;
     --browsesLeft_;
