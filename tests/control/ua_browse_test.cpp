@@ -10,6 +10,7 @@
 #include "automation/UaServer.h"
 #include "control/ControlFixture.h"
 #include "opcua/Client.h"
+#include "opcua/FakePeer.h"
 #include "uapeer/UaCatalog.h"
 #include "uapeer/UaPeer.h"
 
@@ -319,6 +320,52 @@ TEST_F(UaBrowseTest, AHostIDOfANamespaceTheServerLacksIsNotOnTheServer) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{});
   EXPECT_EQ(Columns(ctl->get_DataSelected()), std::vector<std::string>{"0&"});
   EXPECT_EQ(Columns(ctl->get_DataToRemove()), std::vector<std::string>{"0&"});
+}
+
+// A lattice of folders (each level two folders, each referencing both of the next) has 2^depth
+// paths: the read stops at the budget of listed nodes with one message, and the tree is partial.
+TEST_F(UaBrowseTest, ALatticeOfFoldersEndsTheReadAtItsBudgetWithOneMessage) {
+  using namespace opcua;
+  namespace fake = opcua::testing;
+  fake::FakeServer server;
+  server.onService = [](fake::PeerConnection& c, const fake::FakeServer::Request& r) {
+    if (MessageTypeId(r.body) == ReadRequest::kTypeId) {
+      ReadResponse response;  // every attribute 0: the server state Running among them
+      for (size_t i = 0; i < DecodeMessage<ReadRequest>(r.body).nodesToRead.size(); ++i)
+        response.results.push_back(
+            DataValue{true, opcua::Variant{BuiltinType::Int32, false, {int32_t{0}}, {}}});
+      c.Answer(r, EncodeMessage(response));
+      return true;
+    }
+    BrowseResponse response;
+    for (const BrowseDescription& d : DecodeMessage<BrowseRequest>(r.body).nodesToBrowse) {
+      const auto* name = std::get_if<std::string>(&d.nodeId.identifier);
+      const int level = name ? std::stoi(*name) + 1 : 0;
+      BrowseResult result;
+      for (const char* side : {"a", "b"}) {
+        if (level >= 40) break;
+        ReferenceDescription ref;
+        ref.referenceTypeId = NodeId(0, 35u);
+        ref.nodeId.nodeId = NodeId(1, std::to_string(level) + side);
+        ref.browseName = {1, std::to_string(level) + side};
+        ref.nodeClass = NodeClass::Object;
+        result.references.push_back(ref);
+      }
+      response.results.push_back(result);
+    }
+    c.Answer(r, EncodeMessage(response));
+    return true;
+  };
+  fake::FakePeer peer([&](fake::PeerConnection& c) { server.Serve(c); });
+  ctl->put_OPCServerProgID(platform::FromUtf8(peer.endpoint()));
+  EXPECT_EQ(ctl->Browse(), eErrors);
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_TRUE(boxes[0].starts_with("ReadHirarchical|-2147024882   The tree would list more than "))
+      << boxes[0];
+  ASSERT_TRUE(ctl->PartialTree());
+  EXPECT_TRUE(ctl->PartialTree()->bEnded);
+  EXPECT_LT(ctl->tvw().count(), 10000);
 }
 
 }  // namespace
