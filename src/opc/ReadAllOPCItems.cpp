@@ -67,6 +67,11 @@ std::u16string JoinedPath(const std::u16string& sParentPath, char16_t chSeparato
   return sPath;
 }
 
+// A level's path as hosts see it: without the separator it begins with.
+std::u16string BranchPath(const std::u16string& sPath) {
+  return sPath.empty() ? sPath : sPath.substr(1);
+}
+
 }  // namespace
 
 bool OPCItemBrowser::EndsTheRead(const platform::ComError& e) {
@@ -74,16 +79,13 @@ bool OPCItemBrowser::EndsTheRead(const platform::ComError& e) {
 }
 
 void OPCItemBrowser::EndRead(const platform::ComError& e, const std::u16string& sTitle) {
-  const std::u16string sBranch = sReadBranch.empty() ? sReadBranch : sReadBranch.substr(1);
-  udtPartial = PartialRead{e.number(), sBranch, true};
+  udtPartial = PartialRead{e.number(), BranchPath(sReadBranch), true};
   MsgBox(e.text() + u"\r\n" + MXResource::GetText(13, {platform::Variant::Int32(tvw_.count())}),
          platform::MsgButtons::OK, sTitle);
 }
 
 void OPCItemBrowser::NotePartial(const platform::ComError& e) {
-  if (udtPartial) return;
-  const std::u16string sBranch = sReadBranch.empty() ? sReadBranch : sReadBranch.substr(1);
-  udtPartial = PartialRead{e.number(), sBranch, false};
+  if (!udtPartial) udtPartial = PartialRead{e.number(), BranchPath(sReadBranch), false};
 }
 
 // A failure that ends the read is told once, and nothing more is asked of the server; a branch
