@@ -47,15 +47,11 @@ bool OPCItemBrowser::SetDataStruct(const platform::Variant& vValue) {
 
 bool OPCItemBrowser::ReadAllDataItems() {
   try {
-    // A table of an earlier Browse must not answer for the host's current one; it stays only
-    // while the new one fails, matching the tree that stays then.
-    platform::Dictionary<std::shared_ptr<CItemInfo>> dicRead;
+    // The dictionary only grows until Terminate: a key of an earlier table stays, and keeps its
+    // earlier record, as does every record read before a failure.
     const ItemRow lKeyRow = TableKeyRow(get_CompareField());
     const platform::Variant vData = get_Data();
-    if (!vData.isArray()) {
-      dicHostItems = std::move(dicRead);
-      return true;
-    }
+    if (!vData.isArray() || vData.asArray().size() == 0) return true;
     const platform::SafeArray& aData = vData.asArray();
     const int64_t lLast = aData.ubound(2);
     for (int64_t j = aData.lbound(2); j <= lLast; ++j) {
@@ -68,9 +64,8 @@ bool OPCItemBrowser::ReadAllDataItems() {
       oInfo->FieldSize = platform::ToText(aData.at(kRowFieldSize, lColumn));
       const platform::Variant& vPath = aData.at(kRowAccessPath, lColumn);
       oInfo->AccessPath = vPath.isNull() ? std::u16string() : platform::ToText(vPath);
-      dicRead.addIfAbsent(aData.at(lKeyRow, lColumn), std::move(oInfo));
+      dicHostItems.addIfAbsent(aData.at(lKeyRow, lColumn), std::move(oInfo));
     }
-    dicHostItems = std::move(dicRead);
     return true;
   } catch (const platform::ComError& e) {
     return Failed(e, u"ReadAllDataItems");

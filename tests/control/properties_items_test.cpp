@@ -282,6 +282,7 @@ TEST_F(HostItemsTest, KeyRowFollowsCompareField) {
   EXPECT_EQ(Access::HostItems(*ctl).count(), 2u);
   EXPECT_EQ(Fields(HostItem(u"P.A")), "P.A|Area/A|3|3|0|");  // the first column counts
 
+  ASSERT_EQ(ctl->Terminate(), VARIANT_TRUE);
   ctl->put_CompareField(eItemName);
   ASSERT_TRUE(Access::ReadAllDataItems(*ctl));
   EXPECT_EQ(Access::HostItems(*ctl).count(), 2u);
@@ -290,16 +291,20 @@ TEST_F(HostItemsTest, KeyRowFollowsCompareField) {
   EXPECT_EQ(HostItem(u"P.A"), nullptr);
 }
 
-TEST_F(HostItemsTest, EveryReadStartsFromAnEmptyTable) {
+TEST_F(HostItemsTest, ReadsOnlyAddUntilTerminate) {
   ctl->put_Data(
       Table({{u"Old", u"Old", u"3", u"3", u"0", u""}, {u"Both", u"Both", u"3", u"3", u"0", u""}}));
   ASSERT_TRUE(Access::ReadAllDataItems(*ctl));
-  ctl->put_Data(Table({{u"Both", u"Both", u"5", u"1", u"0", u""}}));
+  ctl->put_Data(
+      Table({{u"Both", u"Both", u"5", u"1", u"0", u""}, {u"New", u"New", u"3", u"3", u"0", u""}}));
   ASSERT_TRUE(Access::ReadAllDataItems(*ctl));
-  EXPECT_EQ(Access::HostItems(*ctl).count(), 1u);
-  EXPECT_EQ(Fields(HostItem(u"Both")), "Both|Both|5|1|0|");
+  EXPECT_EQ(Access::HostItems(*ctl).count(), 3u);
+  EXPECT_EQ(Fields(HostItem(u"Old")), "Old|Old|3|3|0|");
+  EXPECT_EQ(Fields(HostItem(u"Both")), "Both|Both|3|3|0|");  // the earlier record stays
   ctl->put_Data(Variant());
   ASSERT_TRUE(Access::ReadAllDataItems(*ctl));
+  EXPECT_EQ(Access::HostItems(*ctl).count(), 3u);
+  ASSERT_EQ(ctl->Terminate(), VARIANT_TRUE);
   EXPECT_EQ(Access::HostItems(*ctl).count(), 0u);
 }
 
