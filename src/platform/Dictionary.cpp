@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "platform/ExactNumber.h"
+
 namespace platform {
 
 namespace {
@@ -26,7 +28,7 @@ size_t VariantKeyHash::operator()(const Variant& key) const {
     case KeyKind::Text:
       return std::hash<std::u16string>()(key.asText());
     case KeyKind::Number:
-      return std::hash<double>()(key.asNumber());
+      return ExactNumber::Of(key).hash();
     case KeyKind::Object:
       return std::hash<const void*>()(key.asObject().get());
     default:
@@ -40,8 +42,11 @@ bool VariantKeyEqual::operator()(const Variant& a, const Variant& b) const {
   switch (kind) {
     case KeyKind::Text:
       return a.asText() == b.asText();
-    case KeyKind::Number:
-      return a.asNumber() == b.asNumber();
+    case KeyKind::Number: {
+      // By exact value; a NaN key is found again under NaN.
+      const ExactNumber x = ExactNumber::Of(a), y = ExactNumber::Of(b);
+      return x == y || (x.isNaN() && y.isNaN());
+    }
     case KeyKind::Object:
       return a.asObject() == b.asObject();
     default:

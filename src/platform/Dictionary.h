@@ -1,7 +1,8 @@
 // The keyed dictionary: Variant keys compared exactly, entries in the order of adding.
 //
 // Texts compare case-sensitively and a text never equals a number; numbers of any type compare
-// by value. Add, lookup and remove take constant average time.
+// by their exact value (ExactNumber.h), and NaN equals NaN. Add, lookup and remove take constant
+// average time.
 //
 // The entries lie in one vector in the order of adding; an open-addressed index of slots (linear
 // probing, each slot an entry's position and its key's hash) finds them, so a lookup touches one

@@ -47,6 +47,7 @@ void VariantOrder::Reset(size_t rows) {
   emptyText_ = nonNegative_ = nan_ = false;
   common_ = 0;
   firstText_ = {};
+  inexact_.clear();
 }
 
 bool VariantOrder::Read(const Variant& v) {
@@ -67,9 +68,17 @@ bool VariantOrder::Read(const Variant& v) {
         Imaged{.image = NumberImage(0), .row = rows_, .tag = kEmpty};
     ++empties_;
   } else if (v.isNumeric()) {
-    const double number = v.asNumber();
+    const std::optional<double> value = platform::ExactNumber::DoubleOf(v);
+    double number = value.value_or(0);
+    uint32_t tag = kNumber;
+    if (!value) {
+      const platform::ExactNumber exact = platform::ExactNumber::Of(v);
+      number = exact.floor();
+      tag = kInexact + static_cast<uint32_t>(inexact_.size());
+      inexact_.push_back(exact);
+    }
     numberRows_[static_cast<size_t>(numbers_ + empties_)] =
-        Imaged{.image = NumberImage(number), .row = rows_, .tag = kNumber};
+        Imaged{.image = NumberImage(number), .row = rows_, .tag = tag};
     ++numbers_;
     nonNegative_ = nonNegative_ || number >= 0;
     nan_ = nan_ || std::isnan(number);
@@ -99,7 +108,7 @@ void VariantOrder::PrepareMerge() {
     } else {
       const Imaged& r = numberRows_[number++];
       keys.buffer[0][i] = Key{.kind = r.tag == kEmpty ? Kind::Empty : Kind::Number,
-                              .text = nullptr,
+                              .exact = r.tag >= kInexact ? &inexact_[r.tag - kInexact] : nullptr,
                               .number = NumberOf(r.image)};
     }
   }
@@ -127,6 +136,23 @@ void VariantOrder::RankEmptiesAsText() {
   empties_ = 0;
 }
 
+void VariantOrder::RefineInexact(std::span<Imaged> numbers) const {
+  for (size_t begin = 0, end; begin < numbers.size(); begin = end) {
+    bool inexact = numbers[begin].tag >= kInexact;
+    for (end = begin + 1; end < numbers.size() && numbers[end].image == numbers[begin].image;
+         ++end) {
+      inexact = inexact || numbers[end].tag >= kInexact;
+    }
+    // The rows of one image come in row order, which equal values keep.
+    if (inexact && end - begin > 1) {
+      std::stable_sort(
+          numbers.begin() + static_cast<std::ptrdiff_t>(begin),
+          numbers.begin() + static_cast<std::ptrdiff_t>(end),
+          [this](const Imaged& a, const Imaged& b) { return ExactOf(a) < ExactOf(b); });
+    }
+  }
+}
+
 std::vector<int32_t> VariantOrder::Sort() {
   // Numbers first, then texts; Empty with the texts when it ranks as "".
   if (emptyText_ && empties_ > 0) RankEmptiesAsText();
@@ -135,6 +161,7 @@ std::vector<int32_t> VariantOrder::Sort() {
     const Buffer<Imaged> temp = MakeBuffer<Imaged>(numbers.size());
     SortByImage(numbers, {temp.get(), numbers.size()});
   }
+  if (!inexact_.empty()) RefineInexact(numbers);
   // The windows were read from the first units on; those that all texts share tell nothing.
   constexpr size_t kUnits = sizeof(uint64_t) / sizeof(char16_t);
   const std::span<Ranked> texts(textRows_.get(), static_cast<size_t>(texts_));

@@ -11,10 +11,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ExactNumber.h"
 #include "platform/Variant.h"
 #include "sort/Buffer.h"
 #include "sort/RadixSort.h"
@@ -57,9 +59,12 @@ class VariantOrder {
   enum class Kind : uint8_t { Empty, Number, Text };
   struct Key {
     Kind kind;
-    const char16_t* text;  // a text, in the data's own storage
     union {
-      double number;  // the value of a number; 0 for Empty
+      const char16_t* text;                // a text, in the data's own storage
+      const platform::ExactNumber* exact;  // a number that is no double; else null
+    };
+    union {
+      double number;  // the value of a number, or the largest double below it; 0 for Empty
       size_t length;  // of a text
     };
   };
@@ -68,9 +73,12 @@ class VariantOrder {
   // Reads the key of the next row, in row order, as Sort ranks it; always true. Throws
   // ComError: 94 for Null, 13 for an object, an array or an error value.
   bool Read(const platform::Variant& v);
-  // Whether the merge takes a (left) before b (right): a <= b.
+  // Whether the merge takes a (left) before b (right): a <= b, numbers by their exact value.
   static bool TakeLeft(const Key& a, const Key& b) {
-    if (a.kind != Kind::Text && b.kind != Kind::Text) return a.number <= b.number;
+    if (a.kind != Kind::Text && b.kind != Kind::Text) {
+      if (a.exact == nullptr && b.exact == nullptr) return a.number <= b.number;
+      return ExactOf(a) <= ExactOf(b);
+    }
     if (a.kind == Kind::Number) return true;  // a number comes before any text
     if (b.kind == Kind::Number) return false;
     return TextOf(a) <= TextOf(b);
@@ -88,17 +96,29 @@ class VariantOrder {
   static std::u16string_view TextOf(const Key& k) {
     return k.kind == Kind::Text ? std::u16string_view(k.text, k.length) : std::u16string_view();
   }
+  static platform::ExactNumber ExactOf(const Key& k) {
+    return k.exact != nullptr ? *k.exact : platform::ExactNumber::Binary(k.number);
+  }
 
-  enum Tag : uint32_t { kNumber, kEmpty };
+  // A number that is no double is tagged kInexact + its place in inexact_.
+  enum Tag : uint32_t { kNumber, kEmpty, kInexact };
+  platform::ExactNumber ExactOf(const Imaged& r) const {
+    return r.tag >= kInexact ? inexact_[r.tag - kInexact]
+                             : platform::ExactNumber::Binary(NumberOf(r.image));
+  }
+  // Orders the numbers sorted by image exactly: only an image that a number which is no double
+  // shares with others can hide a difference of value.
+  void RefineInexact(std::span<Imaged> numbers) const;
   // Moves the rows of Empty among the texts, in row order, as "".
   void RankEmptiesAsText();
 
-  // The rows read, in row order: numbers and Empty by their NumberImage, tagged; texts with the
-  // windows of their first units, read while the text is at hand, as a second look at a big
-  // list's scattered texts costs more than the reading.
+  // The rows read, in row order: numbers and Empty by the NumberImage of their floor(), tagged;
+  // texts with the windows of their first units, read while the text is at hand, as a second
+  // look at a big list's scattered texts costs more than the reading.
   Buffer<Imaged> numberRows_;
   Buffer<Ranked> textRows_;
-  int32_t rows_ = 0;  // read so far
+  std::vector<platform::ExactNumber> inexact_;  // the numbers that are no double, in row order
+  int32_t rows_ = 0;                            // read so far
   int32_t empties_ = 0, numbers_ = 0, texts_ = 0;
   bool emptyText_ = false, nonNegative_ = false, nan_ = false;
   size_t common_ = 0;  // how many code units all texts read share

@@ -11,6 +11,7 @@
 
 #include "FailsWith.h"
 #include "platform/Collection.h"
+#include "platform/ExactModel.h"
 
 namespace platform {
 namespace {
@@ -41,6 +42,44 @@ TEST(Dictionary, KeysCompareExactly) {
   EXPECT_TRUE(FailsWith([&] { d.add(MakeArray({}), 0); }, 5));
   EXPECT_TRUE(FailsWith([&] { d.remove(MakeArray({})); }, 5));
   EXPECT_TRUE(FailsWith([&] { d.find(Variant::Error(1)); }, 5));
+}
+
+// Number keys are told apart by their exact value, and NaN is found under NaN.
+TEST(Dictionary, NumberKeysCompareByTheirExactValue) {
+  constexpr int64_t k53 = int64_t{1} << 53;
+  Dictionary<int> d;
+  d.add(Variant::Int64(k53), 1);
+  EXPECT_FALSE(d.exists(Variant::Int64(k53 + 1)));
+  EXPECT_FALSE(d.exists(Variant::Double(0x1p53 + 2)));
+  EXPECT_EQ(*d.find(Variant::Double(0x1p53)), 1);
+  EXPECT_EQ(*d.find(Variant::OfType(VarType::UInt64, k53)), 1);
+  d.add(Variant::Currency(INT64_MAX), 2);
+  EXPECT_FALSE(d.exists(Variant::Currency(INT64_MAX - 1)));
+  d.add(Variant::Currency(1000), 3);
+  EXPECT_FALSE(d.exists(Variant::Double(0.1)));  // 0.1000000000000000055...
+  d.add(Variant::Currency(5000), 4);
+  EXPECT_EQ(*d.find(Variant::Double(0.5)), 4);
+  d.add(Variant::Double(std::nan("")), 5);
+  EXPECT_EQ(*d.find(Variant::Double(-std::nan(""))), 5);
+  EXPECT_FALSE(d.addIfAbsent(Variant::Double(std::nan("")), 6));
+  EXPECT_EQ(d.count(), 5u);
+}
+
+// Random number keys that a double cannot tell apart, against a list compared by the exact model.
+TEST(Dictionary, NumberKeysMatchTheExactModel) {
+  std::mt19937 rng(20270103);
+  for (int trial = 0; trial < 50; ++trial) {
+    Dictionary<int> d;
+    std::vector<std::optional<__int128>> model;  // none: NaN
+    for (int step = 0; step < 200; ++step) {
+      const Variant key = model::EdgeNumber(rng);
+      const std::optional<__int128> units = model::UnitsOf(key);
+      const bool known = std::find(model.begin(), model.end(), units) != model.end();
+      ASSERT_EQ(d.exists(key), known) << "trial " << trial << ", step " << step;
+      ASSERT_EQ(d.addIfAbsent(key, step), !known);
+      if (!known) model.push_back(units);
+    }
+  }
 }
 
 // The hash handed out ahead finds what a plain lookup finds, after the index grew too.

@@ -10,6 +10,7 @@
 
 #include "platform/ComError.h"
 #include "platform/Convert.h"
+#include "platform/ExactModel.h"
 #include "platform/FailsWith.h"
 #include "platform/RecordingHostSite.h"
 #include "platform/TextCompare.h"
@@ -306,7 +307,9 @@ bool PlainVariantOrder(const Variant& a, const Variant& b) {
     if (bNumber) return false;
     return (a.isText() ? a.asText() : u"") <= (b.isText() ? b.asText() : u"");
   }
-  return (aNumber ? a.asNumber() : 0.0) <= (bNumber ? b.asNumber() : 0.0);
+  const std::optional<__int128> x = aNumber ? model::UnitsOf(a) : 0;
+  const std::optional<__int128> y = bNumber ? model::UnitsOf(b) : 0;
+  return x && y && *x <= *y;  // NaN is neither below nor above any number
 }
 
 // Whether a goes before b in text order (a < b strictly).
@@ -419,6 +422,9 @@ Variant NumberOrNaNKey(Rng& rng) {
   return rng() % 16 == 0 ? Variant::Double(std::nan("")) : NumberKey(rng);
 }
 
+// Numbers that a double cannot tell apart, with NaN now and then (ExactModel.h).
+Variant EdgeNumberKey(Rng& rng) { return model::EdgeNumber(rng); }
+
 // Up to nine pieces: letters in both cases, accents precomposed and combining, U+0000, a
 // surrogate pair, so that texts are often equal or a prefix of another.
 std::u16string PiecesOf(Rng& rng) {
@@ -516,6 +522,52 @@ void ExpectAsPlain(const Variant& data, int16_t column, int32_t method,
   }
 }
 
+// Numbers compare by their exact value, also where doubles would round them to one: on lists that
+// the keys' order sorts and, with a NaN after them, on lists that are merged (as the model merges
+// them: NaN is neither below nor above any number).
+TEST_F(SortTest, VariantOrderComparesNumbersExactly) {
+  constexpr int64_t k53 = int64_t{1} << 53;
+  const auto uint64 = [](uint64_t v) {
+    return Variant::OfType(VarType::UInt64, static_cast<int64_t>(v));
+  };
+  struct Case {
+    const char* what;
+    std::vector<Variant> keys;
+    Rows expected;
+    bool modelled = true;  // whether the model holds the values
+  };
+  const std::vector<Case> cases = {
+      {"Int64 about 2^53", {Variant::Int64(k53 + 1), Variant::Int64(k53)}, {1, 0}},
+      {"UInt64 at its top", {uint64(UINT64_MAX), uint64(UINT64_MAX - 1)}, {1, 0}},
+      {"Currency in its last digit",
+       {Variant::Currency(INT64_MAX), Variant::Currency(INT64_MAX - 1)},
+       {1, 0}},
+      {"Int64 2^53 + 1 and Double 2^53",
+       {Variant::Int64(k53 + 1), Variant::Double(0x1p53)},
+       {1, 0}},
+      {"UInt64 2^63 and Int64 2^63 - 1",
+       {uint64(uint64_t{1} << 63), Variant::Int64(INT64_MAX)},
+       {1, 0}},
+      {"Double 2^64 and UInt64 2^64 - 1", {Variant::Double(0x1p64), uint64(UINT64_MAX)}, {1, 0}},
+      {"Double 0.1 just above Currency 0.1",
+       {Variant::Double(0.1), Variant::Currency(1000)},
+       {1, 0},
+       false},
+      {"equal values of three types keep their order",
+       {Variant::Currency(5000), Variant::Double(0.5), Variant::Currency(5000),
+        Variant::Int64(-k53 - 1), Variant::Double(-0x1p53)},
+       {3, 4, 0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectRows(ListOf(c.keys), -1, 0, c.expected);
+    if (!c.modelled) continue;
+    std::vector<Variant> withNaN = c.keys;
+    withNaN.push_back(Variant::Double(std::nan("")));
+    ExpectRows(ListOf(withNaN), -1, 0, PlainSort(withNaN, 0).rows);
+  }
+}
+
 // Random lists and tables of each kind of keys in each order, against the plain merge; a
 // quarter of them with keys that cannot be compared.
 TEST(SortAgainstPlainMerge, RandomListsAndTables) {
@@ -529,6 +581,7 @@ TEST(SortAgainstPlainMerge, RandomListsAndTables) {
       {"pooled", PooledKey, {0, 1, 2}},
       {"numbers", NumberKey, {0, 1}},
       {"numbers, NaN", NumberOrNaNKey, {0}},
+      {"numbers no double tells apart", EdgeNumberKey, {0}},
       {"texts", TextKey, {0, 1}},
       {"plain IDs", PlainIdKey, {1}},  // text order alone: Variant order has no rank keys
       {"mixed", MixedKey, {0, 1}},
