@@ -1,6 +1,7 @@
 // This file implements the comparison of texts without regard to case, with ICU.
 #include "platform/TextCompare.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/uset.h>
@@ -219,6 +220,30 @@ const Ranks& ThreadRanks() {
   return ranks;
 }
 
+// ---- keys that may mislead ----
+
+bool IsMark(UChar32 cp) { return (U_GET_GC_MASK(cp) & U_GC_M_MASK) != 0; }
+
+// Whether the collator gives the character alone a primary weight.
+bool HasPrimaryWeight(const UCollator* c, UChar32 cp) {
+  std::array<UChar, 2> units{};
+  int32_t length = 0;
+  U16_APPEND_UNSAFE(units.data(), length, cp);
+  std::string key;
+  FillSortKey(c, std::u16string_view(units.data(), static_cast<size_t>(length)), key);
+  return !key.empty() && key[0] != '\x01';  // level separator first: no primary weight
+}
+
+// HasPrimaryWeight of the thread's collator, remembered for the basic plane.
+bool ThreadHasPrimaryWeight(UChar32 cp) {
+  enum Known : uint8_t { kUnknown, kPrimary, kNone };
+  thread_local std::vector<uint8_t> known(size_t{1} << 16, kUnknown);
+  if (cp >= static_cast<UChar32>(known.size())) return HasPrimaryWeight(ThreadCollator(), cp);
+  uint8_t& k = known[static_cast<size_t>(cp)];
+  if (k == kUnknown) k = HasPrimaryWeight(ThreadCollator(), cp) ? kPrimary : kNone;
+  return k == kPrimary;
+}
+
 }  // namespace
 
 std::u16string TextFold(std::u16string_view text) { return Fold(text); }
@@ -279,6 +304,26 @@ int TextCompare(std::u16string_view a, std::u16string_view b) {
 
 void TextSortKey(std::u16string_view text, std::string& key) {
   FillSortKey(ThreadCollator(), text, key);
+}
+
+bool TextKeyMayMislead(std::u16string_view text) {
+  if (IsAscii(text)) return false;  // no marks
+  thread_local const bool backwards = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_getAttribute(ThreadCollator(), UCOL_FRENCH_COLLATION, &status) != UCOL_OFF;
+  }();
+  // Whether the character before, marks skipped, has a primary weight; none before the first.
+  bool weighed = false;
+  for (size_t i = 0; i < text.size();) {
+    UChar32 cp = 0;
+    U16_NEXT(text.data(), i, text.size(), cp);
+    if (!IsMark(cp)) {
+      weighed = ThreadHasPrimaryWeight(cp);
+    } else if (backwards || !weighed) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool TextRankKey(std::u16string_view text, std::string& key) {

@@ -18,8 +18,9 @@ namespace {
 // can run block by block, each block staying in the cache through all of them; they are the
 // same merges as pass by pass over all rows, so the result is the same, ties included.
 constexpr size_t kCacheBytes = size_t{1} << 20;
-constexpr size_t kRowBytes = 2 * (sizeof(sortkeys::VariantOrder::Key) + sizeof(int32_t));
-constexpr int64_t kBlockRows = static_cast<int64_t>(std::bit_floor(kCacheBytes / kRowBytes));
+template <class Key>
+constexpr int64_t kBlockRows =
+    static_cast<int64_t>(std::bit_floor(kCacheBytes / (2 * (sizeof(Key) + sizeof(int32_t)))));
 
 // How many rows ahead the reading asks for the characters of a row's text, and twice as far for
 // the object that holds them: the texts of a big list lie scattered over the heap.
@@ -65,6 +66,7 @@ Variant CSort::Sort(const Variant& Data, int16_t DataSortColumnIndex, int32_t So
   const bool read = SortRows(Data, n, sorted);
   variantOrder_.Reset(0);
   textOrder_.Reset(0, false);
+  textMerge_.Reset(0);
   if (!read) return Variant();
 
   std::vector<Variant> result;
@@ -81,25 +83,42 @@ bool CSort::SortRows(const Variant& Data, int32_t n, std::vector<int32_t>& sorte
     std::iota(sorted.begin(), sorted.end(), 0);
     return true;
   }
-  if (lSortMethod != 0) {
-    // Rank keys first; a row without one has the list read again with the collator's keys.
-    textOrder_.Reset(rows, true);
-    bool read = ReadKeys(textOrder_, Data, n);
-    if (read && !textOrder_.Complete()) {
-      textOrder_.Reset(rows, false);
-      read = ReadKeys(textOrder_, Data, n);
-    }
-    if (!read) return false;
-    sorted = textOrder_.Sort();
-    return true;
-  }
+  if (lSortMethod != 0) return SortByText(Data, n, sorted);
   variantOrder_.Reset(rows);
   if (!ReadKeys(variantOrder_, Data, n)) return false;
   if (variantOrder_.Consistent()) {
     sorted = variantOrder_.Sort();
   } else {
-    MergeRows(n, sorted);
+    MergeRows(variantOrder_, n, sorted);
   }
+  return true;
+}
+
+bool CSort::SortByText(const Variant& Data, int32_t n, std::vector<int32_t>& sorted) {
+  const size_t rows = static_cast<size_t>(n) + 1;
+  // Rank keys first; a row without one has the list read again with the collator's keys.
+  textOrder_.Reset(rows, true);
+  bool read = ReadKeys(textOrder_, Data, n);
+  const bool ranked = textOrder_.Complete();
+  if (read && !ranked) {
+    textOrder_.Reset(rows, false);
+    read = ReadKeys(textOrder_, Data, n);
+  }
+  if (!read) return false;
+  // Rank keys order exactly as TextCompare does. The collator's keys do so unless a text may
+  // mislead them; their order is checked pair by pair all the same, and where it fails, or a
+  // text may mislead, the texts themselves are merged.
+  if (ranked) {
+    sorted = textOrder_.Sort();
+    return true;
+  }
+  textMerge_.Reset(rows);
+  if (!ReadKeys(textMerge_, Data, n)) return false;
+  if (!textOrder_.MayMislead()) {
+    sorted = textOrder_.Sort();
+    if (textMerge_.InOrder(sorted)) return true;
+  }
+  MergeRows(textMerge_, n, sorted);
   return true;
 }
 
@@ -121,51 +140,56 @@ bool CSort::ReadKeys(Order& order, const Variant& Data, int32_t n) {
   }
 }
 
-void CSort::MergeRows(int32_t n, std::vector<int32_t>& sorted) {
+template <class Order>
+void CSort::MergeRows(Order& order, int32_t n, std::vector<int32_t>& sorted) {
   const size_t rows = static_cast<size_t>(n) + 1;
   vIndex[0].resize(rows);
   std::iota(vIndex[0].begin(), vIndex[0].end(), 0);
   vIndex[1].resize(rows);
-  variantOrder_.PrepareMerge();
-  const int64_t blockWidths = std::min<int64_t>(kBlockRows, int64_t{n} + 1);
+  order.PrepareMerge();
+  constexpr int64_t kBlock = kBlockRows<typename Order::Key>;
+  const int64_t blockWidths = std::min<int64_t>(kBlock, int64_t{n} + 1);
   int iSource = 0;
-  for (int64_t first = 0; first <= n; first += kBlockRows) {
-    const int64_t last = std::min<int64_t>(first + kBlockRows - 1, n);
-    iSource = MergePasses(first, last, 1, blockWidths, 0);
+  for (int64_t first = 0; first <= n; first += kBlock) {
+    const int64_t last = std::min<int64_t>(first + kBlock - 1, n);
+    iSource = MergePasses(order, first, last, 1, blockWidths, 0);
   }
-  iSource = MergePasses(0, n, blockWidths, int64_t{n} + 1, iSource);
+  iSource = MergePasses(order, 0, n, blockWidths, int64_t{n} + 1, iSource);
   sorted = std::move(vIndex[iSource]);
   vIndex = {};
 }
 
-int CSort::MergePasses(int64_t first, int64_t last, int64_t wFirst, int64_t wEnd, int iSource) {
+template <class Order>
+int CSort::MergePasses(Order& order, int64_t first, int64_t last, int64_t wFirst, int64_t wEnd,
+                       int iSource) {
   for (int64_t w = wFirst; w < wEnd; w *= 2) {
     int64_t start = first;
     for (; start + w - 1 <= last; start += 2 * w) {
       const auto leftStart = static_cast<int32_t>(start);
       const auto leftEnd = static_cast<int32_t>(start + w - 1);
       const auto rightEnd = static_cast<int32_t>(std::min(start + 2 * w - 1, last));
-      Merge(leftStart, leftEnd + 1, leftEnd, rightEnd, iSource);
+      Merge(order, leftStart, leftEnd + 1, leftEnd, rightEnd, iSource);
     }
     // The rows left over, fewer than w, form no pair and keep their places.
     if (start <= last) {
       const std::vector<int32_t>& source = vIndex[iSource];
       std::copy(source.begin() + start, source.begin() + last + 1,
                 vIndex[1 - iSource].begin() + start);
-      variantOrder_.keys.CopyRange(iSource, static_cast<size_t>(start), static_cast<size_t>(last));
+      order.keys.CopyRange(iSource, static_cast<size_t>(start), static_cast<size_t>(last));
     }
     iSource = 1 - iSource;
   }
   return iSource;
 }
 
-void CSort::Merge(int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd, int32_t lRightEnd,
-                  int iSource) {
-  using Key = sortkeys::VariantOrder::Key;
+template <class Order>
+void CSort::Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
+                  int32_t lRightEnd, int iSource) {
+  using Key = typename Order::Key;
   const int32_t* rows = vIndex[iSource].data();
   int32_t* outRows = vIndex[1 - iSource].data();
-  const Key* keys = variantOrder_.keys.buffer[iSource].get();
-  Key* outKeys = variantOrder_.keys.buffer[1 - iSource].get();
+  const Key* keys = order.keys.buffer[iSource].get();
+  Key* outKeys = order.keys.buffer[1 - iSource].get();
   int32_t left = lLeftStart, right = lRightStart, out = lLeftStart;
   auto take = [&](int32_t pos) {
     outRows[out] = rows[pos];
@@ -173,7 +197,7 @@ void CSort::Merge(int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd, int
     ++out;
   };
   while (left <= lLeftEnd && right <= lRightEnd) {
-    take(sortkeys::VariantOrder::TakeLeft(keys[left], keys[right]) ? left++ : right++);
+    take(Order::TakeLeft(keys[left], keys[right]) ? left++ : right++);
   }
   // A run that is used up leaves the rest of the other to follow unchanged.
   while (left <= lLeftEnd) take(left++);

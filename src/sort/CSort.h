@@ -11,10 +11,10 @@
 #include "sort/SortKeys.h"
 
 // Sorts without moving the data. The order is that of a bottom-up merge sort of row numbers
-// over keys read once: where the keys' order is a total preorder (always in text order, on most
-// lists in Variant order), a radix sort of the keys gives that same order, ties included, in
-// time that grows with the rows; the other lists are merged. An instance keeps nothing between
-// calls that a later call uses.
+// over keys read once: where the keys' order is a total preorder (in text order, on most lists in
+// Variant order), a radix sort of the keys gives that same order, ties included, in time that
+// grows with the rows; the other lists are merged. An instance keeps nothing between calls that
+// a later call uses.
 class CSort {
  public:
   // Failures of a merge are shown through site's message box.
@@ -32,19 +32,26 @@ class CSort {
  private:
   // Puts rows 0..n in sorted order into sorted; false when a key could not be read.
   bool SortRows(const platform::Variant& Data, int32_t n, std::vector<int32_t>& sorted);
+  // SortRows in text order, for n >= 1.
+  bool SortByText(const platform::Variant& Data, int32_t n, std::vector<int32_t>& sorted);
   // Reads the key of every row into order, in row order, up to a row that order does not take;
   // false when a key cannot be read, after showing the failure.
   template <class Order>
   bool ReadKeys(Order& order, const platform::Variant& Data, int32_t n);
-  // Puts rows 0..n into sorted by merging them in Variant order, by the keys already read.
-  void MergeRows(int32_t n, std::vector<int32_t>& sorted);
+  // Puts rows 0..n into sorted by merging them in the order of `order` (variantOrder_ or
+  // textMerge_), by the keys already read.
+  template <class Order>
+  void MergeRows(Order& order, int32_t n, std::vector<int32_t>& sorted);
   // The passes of widths wFirst, 2 wFirst, ... below wEnd over positions first..last, starting
   // from buffer iSource; returns the buffer that then holds the order.
-  int MergePasses(int64_t first, int64_t last, int64_t wFirst, int64_t wEnd, int iSource);
+  template <class Order>
+  int MergePasses(Order& order, int64_t first, int64_t last, int64_t wFirst, int64_t wEnd,
+                  int iSource);
   // Merge the runs lLeftStart..lLeftEnd and lRightStart..lRightEnd (the right one may be empty)
   // of buffer iSource into the same positions of the other buffer.
-  void Merge(int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd, int32_t lRightEnd,
-             int iSource);
+  template <class Order>
+  void Merge(Order& order, int32_t lLeftStart, int32_t lRightStart, int32_t lLeftEnd,
+             int32_t lRightEnd, int iSource);
 
   // Whether row 0, which is read first, exists; shows the failure when not.
   bool FirstRowReadable(const platform::Variant& Data);
@@ -55,9 +62,10 @@ class CSort {
   /// \name Set by each call of Sort
   int16_t iSortColumn = 0;  // -1: Data is a list
   int32_t lSortMethod = 0;  // 0: Variant order; any other value: text order
-  // The merge's row numbers, moving in step with the keys of variantOrder_.
+  // The merge's row numbers, moving in step with the keys of the order merged.
   std::array<std::vector<int32_t>, 2> vIndex;
-  // The keys of the rows; only the one of lSortMethod is used.
+  // The keys of the rows; only those of lSortMethod are used.
   sortkeys::VariantOrder variantOrder_;
   sortkeys::TextOrder textOrder_;
+  sortkeys::TextMerge textMerge_;  // the texts, where the collator's keys are checked
 };

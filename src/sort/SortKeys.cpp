@@ -182,6 +182,7 @@ std::vector<int32_t> VariantOrder::Sort() {
 
 void TextOrder::Reset(size_t rows, bool ranks) {
   ranks_ = ranks;
+  mayMislead_ = false;
   items_ = MakeBuffer<Ranked>(rows);
   room_ = rows;
   rows_ = 0;
@@ -210,6 +211,7 @@ bool TextOrder::Read(const Variant& v) {
 bool TextOrder::MakeKey(std::u16string_view text) {
   if (ranks_) return platform::TextRankKey(text, sortKey_);
   platform::TextSortKey(text, sortKey_);
+  mayMislead_ = mayMislead_ || platform::TextKeyMayMislead(text);
   return true;
 }
 
@@ -234,6 +236,38 @@ std::vector<int32_t> TextOrder::Sort() {
   AppendRows<Ranked>(items, sorted);
   items_.reset();
   return sorted;
+}
+
+void TextMerge::Reset(size_t rows) {
+  keys.Reset(0);
+  texts_.clear();
+  texts_.reserve(rows);
+  converted_.clear();
+}
+
+bool TextMerge::Read(const Variant& v) {
+  if (v.isText()) {
+    texts_.push_back(v.asText());
+  } else {
+    texts_.push_back(converted_.emplace_back(platform::ToText(v)));
+  }
+  return true;
+}
+
+bool TextMerge::InOrder(const std::vector<int32_t>& rows) const {
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const int32_t low = rows[i - 1], high = rows[i];
+    const int c =
+        platform::TextCompare(texts_[static_cast<size_t>(low)], texts_[static_cast<size_t>(high)]);
+    if (c > 0 || (c == 0 && low < high)) return false;
+  }
+  return true;
+}
+
+void TextMerge::PrepareMerge() {
+  keys.Reset(texts_.size());
+  std::copy(texts_.begin(), texts_.end(), keys.buffer[0].get());
+  keys.AddSecond(texts_.size());
 }
 
 }  // namespace sortkeys

@@ -11,12 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ExactNumber.h"
+#include "platform/TextCompare.h"
 #include "platform/Variant.h"
 #include "sort/Buffer.h"
 #include "sort/RadixSort.h"
@@ -126,13 +128,14 @@ class VariantOrder {
 };
 
 // Text order: both keys as text, compared without regard to case by the user's locale, through
-// the collation sort key of each text, whose byte order is exactly that comparison with the same
-// ties. The merge's ties go to the right row, so equal keys come out in descending row order;
-// as the keys' byte order is a total preorder, Sort gives that order by sorting the keys.
+// the collation sort key of each text. The merge's ties go to the right row, so equal keys come
+// out in descending row order; as the keys' byte order is a total preorder, Sort gives that order
+// by sorting the keys.
 //
 // The keys are either all rank keys or all the collator's: a list of plain IDs is read with rank
 // keys, which cost a fraction of the collator's, and read again with the collator's when a row
-// has no rank key.
+// has no rank key. Rank keys order exactly as TextCompare; the collator's keys do so unless a
+// text may mislead them (TextKeyMayMislead), and TextMerge checks and replaces their order.
 class TextOrder {
  public:
   // Room for `rows` keys, rank keys when `ranks`.
@@ -142,6 +145,8 @@ class TextOrder {
   bool Read(const platform::Variant& v);
   // Whether every row of the room was read.
   bool Complete() const { return rows_ == room_; }
+  // Whether the collator's key of a text read may mislead (TextKeyMayMislead).
+  bool MayMislead() const { return mayMislead_; }
   // The rows read in the merge's order, when Complete.
   std::vector<int32_t> Sort();
 
@@ -152,6 +157,7 @@ class TextOrder {
   std::string_view Store(std::string_view key);
 
   bool ranks_ = false;  // whether the keys are rank keys
+  bool mayMislead_ = false;
 
   // Each row read, its key in blocks_, from the end of the room backwards: descending row order.
   Buffer<Ranked> items_;
@@ -163,6 +169,30 @@ class TextOrder {
   size_t common_ = 0;       // how many bytes all keys read share
   std::string_view first_;  // the key of row 0
   std::string sortKey_;     // the sort key of the row being read, kept to reuse its storage
+};
+
+// Text order by TextCompare itself: the rows' texts, to check an order against it pair by pair,
+// and to merge them when it fails.
+class TextMerge {
+ public:
+  using Key = std::u16string_view;
+
+  void Reset(size_t rows);
+  // Reads the text of the next row, in row order; always true. Throws ComError as TextOrder does.
+  bool Read(const platform::Variant& v);
+  // Whether rows, all of those read, stand in the merge's order: each text below the next, or
+  // equal to it and of a later row.
+  bool InOrder(const std::vector<int32_t>& rows) const;
+  // Whether the merge takes a (left) before b (right): a < b.
+  static bool TakeLeft(Key a, Key b) { return platform::TextCompare(a, b) < 0; }
+  // Puts the texts read into buffer 0 of keys and makes room for buffer 1, for the merge.
+  void PrepareMerge();
+
+  KeyBuffers<Key> keys;
+
+ private:
+  std::vector<Key> texts_;                // of the rows read, in the data or in converted_
+  std::deque<std::u16string> converted_;  // the text forms of keys that are no texts
 };
 
 }  // namespace sortkeys

@@ -1,14 +1,14 @@
 // Tests of the comparison of texts without regard to case and of the code page.
 #include <gtest/gtest.h>
-#include <unicode/uloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/InLocale.h"
 #include "platform/TextCompare.h"
 
 namespace platform {
@@ -139,20 +139,8 @@ TEST(TextCompare, RankKeysOrderAsSortKeys) {
   };
   std::vector<std::u16string> texts(400);
   for (std::u16string& text : texts) text = randomText();
-  // The default locale comes back however the test ends.
-  struct DefaultLocale {
-    std::string saved = uloc_getDefault();
-    ~DefaultLocale() {
-      UErrorCode status = U_ZERO_ERROR;
-      uloc_setDefault(saved.c_str(), &status);
-    }
-  } keepDefault;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(c.locale, &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    std::thread([&] {
+    testing::InLocale(c.locale, [&] {
       std::string rankKey;
       EXPECT_EQ(TextRankKey(u"Area3.Unit12.Tank_7-Level 2", rankKey), c.idsRanked) << c.locale;
       struct Keys {
@@ -165,14 +153,94 @@ TEST(TextCompare, RankKeysOrderAsSortKeys) {
         TextSortKey(text, keys.sort);
         ranked.push_back(std::move(keys));
       }
-      if (c.idsRanked) EXPECT_GT(ranked.size(), texts.size() / 4) << c.locale;
+      if (c.idsRanked) {
+        EXPECT_GT(ranked.size(), texts.size() / 4) << c.locale;
+      }
       for (const Keys& x : ranked) {
         for (const Keys& y : ranked) {
           const int byRank = x.rank.compare(y.rank), bySort = x.sort.compare(y.sort);
           ASSERT_EQ((byRank > 0) - (byRank < 0), (bySort > 0) - (bySort < 0)) << c.locale;
         }
       }
-    }).join();
+    });
+  }
+}
+
+// A mark after a character without primary weight (ignorable, shifted where the locale shifts
+// variable characters, or none at the start) may mislead the keys, and any mark where accents
+// are weighed from the end.
+TEST(TextCompare, KeysMayMisleadAfterCharactersWithoutPrimaryWeight) {
+  struct Case {
+    const char* locale;
+    std::u16string_view text;
+    bool mayMislead;
+  } cases[] = {
+      {"th_TH", u"\t\u007F\u0308", true},
+      {"th_TH", u"\t", false},
+      {"th_TH", u"a-\u0301", true},  // Thai shifts variable characters
+      {"", u"a-\u0301", false},
+      {"fr_CA", u"\u0130\u0001\u0300", true},
+      {"de_DE", u"\u0130\u0300\u0308", false},  // marks after a letter
+      {"fr_CA", u"\u0130\u0300\u0308", true},   // accents weighed from the end
+      {"fr_CA", u"\u0130\u00e9", false},
+      {"", u"\u0301a", true},
+      {"", u"Plant.Area1.Tank-7 Level", false},
+      {"", u"a\u00AD\U0001D167", true},  // a mark beyond the basic plane
+  };
+  for (const Case& c : cases) {
+    testing::InLocale(c.locale,
+                      [&] { EXPECT_EQ(TextKeyMayMislead(c.text), c.mayMislead) << c.locale; });
+  }
+}
+
+std::string Units(const std::u16string& text) {
+  std::string out;
+  char unit[8];
+  for (char16_t u : text) {
+    std::snprintf(unit, sizeof unit, "%04X ", static_cast<unsigned>(u));
+    out += unit;
+  }
+  return out;
+}
+
+// In every collation locale, texts that begin alike and go on with characters that weigh little
+// compare as their keys do, unless one of them may mislead the keys.
+TEST(TextCompare, KeysOrderAsTextCompareUnlessATextMayMislead) {
+  const std::vector<std::u16string> letters = {u"a",      u"I",      u"\u0130", u"\u00e4", u"ch",
+                                               u"\u0E01", u"\u0915", u"\u30A2", u"1",      u"."};
+  const std::vector<std::u16string> light = {
+      u"\t",     u" ",      u"-",      u".",      u"\u0001", u"\u007F", u"\u00AD", u"\u200B",
+      u"\u0300", u"\u0301", u"\u0308", u"\u0327", u"\u0E48", u"\u0E4C", u"\u093C", u"\u05B0"};
+  std::mt19937 rng(20270103);
+  for (const std::string& locale : testing::CollationLocales()) {
+    const unsigned seed = rng();
+    testing::InLocale(locale, [&] {
+      std::mt19937 local(seed);
+      std::vector<std::u16string> texts;
+      for (int group = 0; group < 5; ++group) {
+        std::u16string base;
+        for (int k = static_cast<int>(local() % 3); k > 0; --k)
+          base += letters[local() % letters.size()];
+        for (int t = 0; t < 30; ++t) {
+          std::u16string text = base;
+          for (int k = static_cast<int>(local() % 5); k > 0; --k) {
+            text += local() % 4 == 0 ? letters[local() % letters.size()]
+                                     : light[local() % light.size()];
+          }
+          if (!TextKeyMayMislead(text)) texts.push_back(std::move(text));
+        }
+      }
+      std::vector<std::string> keys(texts.size());
+      for (size_t i = 0; i < texts.size(); ++i) TextSortKey(texts[i], keys[i]);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = 0; j < texts.size(); ++j) {
+          const int byKey = keys[i].compare(keys[j]), byCompare = TextCompare(texts[i], texts[j]);
+          ASSERT_EQ((byKey > 0) - (byKey < 0), (byCompare > 0) - (byCompare < 0))
+              << "locale \"" << locale << "\", texts " << Units(texts[i]) << "and "
+              << Units(texts[j]);
+        }
+      }
+    });
   }
 }
 

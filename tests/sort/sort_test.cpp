@@ -12,6 +12,7 @@
 #include "platform/Convert.h"
 #include "platform/ExactModel.h"
 #include "platform/FailsWith.h"
+#include "platform/InLocale.h"
 #include "platform/RecordingHostSite.h"
 #include "platform/TextCompare.h"
 #include "platform/Utf.h"
@@ -640,6 +641,112 @@ TEST(SortAgainstPlainMerge, LongLists) {
     }
     for (const auto& [row, key] : c.failing) keys[row] = key;
     ExpectAsPlain(ListOf(keys), -1, c.method, PlainSort(keys, c.method));
+  }
+}
+
+// ---- text order in every locale ----
+
+// Where the collator's keys and TextCompare disagree (ICU 72: an ignorable or variable character
+// before combining marks), the order is TextCompare's.
+TEST(SortInLocales, TextOrderIsTextComparesWhereTheKeysDisagree) {
+  struct Case {
+    const char* locale;
+    std::vector<Variant> keys;
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {"th_TH", {Variant(u"\t"), Variant(u"\t\u007F\u0308")}, {0, 1}},
+      {"fr_CA", {Variant(u"\u0130\u0001\u0300"), Variant(u"\u0130")}, {1, 0}},
+      {"fr_CA", {Variant(u"\u0130"), Variant(u"\u0130\u0001\u0300")}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    testing::InLocale(c.locale, [&] {
+      RecordingHostSite site;
+      CSort sort(site);
+      EXPECT_EQ(RowsOf(sort.Sort(ListOf(c.keys), -1, 1)), c.expected) << c.locale;
+      EXPECT_EQ(PlainSort(c.keys, 1).rows, c.expected) << c.locale;
+    });
+  }
+}
+
+// The check of an order by the collator's keys: each text below the next, or equal and of a
+// later row, as the merge puts them.
+TEST(SortInLocales, TheCheckOfAnOrderAsksEveryNeighbour) {
+  sortkeys::TextMerge texts;
+  texts.Reset(4);
+  for (const Variant& key : {Variant(u"b"), Variant(u"A"), Variant(u"a"), Variant::Int32(1)}) {
+    texts.Read(key);
+  }
+  EXPECT_TRUE(texts.InOrder({3, 2, 1, 0}));
+  EXPECT_FALSE(texts.InOrder({3, 1, 2, 0}));  // equal texts in row order
+  EXPECT_FALSE(texts.InOrder({3, 2, 0, 1}));
+  EXPECT_FALSE(texts.InOrder({2, 1, 0, 3}));  // "1" is the text of the number
+}
+
+// A text of the classes where collations differ: letters that locales join, reorder or tell
+// apart, ignorable and variable characters, combining marks after them; or a plain ID, which text
+// order reads with rank keys where the locale ranks its characters.
+std::u16string LocaleText(Rng& rng, bool plainId) {
+  static const std::vector<std::u16string> pieces = {
+      u"a",      u"A",      u"i",      u"I",      u"\u0130",    u"\u0131", u"ch",     u"aa",
+      u"\u00e4", u"\u00df", u"ss",     u"\u00e6", u"\u00e5",    u"y",      u"z",      u"0",
+      u"1",      u"\t",     u" ",      u"-",      u".",         u"_",      u"\u0001", u"\u007F",
+      u"\u00AD", u"\u200B", u"\u0300", u"\u0301", u"\u0308",    u"\u0327", u"\u0E40", u"\u0E01",
+      u"\u0E48", u"\u30A2", u"\uFF71", u"\uAC00", u"\U0001F600"};
+  static const std::vector<std::u16string> plain = {u"a", u"B", u"c", u"1", u".", u"_", u"Level"};
+  std::u16string text = plainId ? u"Area." : u"";
+  for (int k = std::uniform_int_distribution<int>(0, 6)(rng); k > 0; --k) {
+    text += PickFrom(rng, plainId ? plain : pieces);
+  }
+  return text;
+}
+
+// Up to three characters that weigh little or nothing: ignorable, variable, combining marks.
+std::u16string Trailer(Rng& rng) {
+  static const std::vector<std::u16string> light = {u"\t",     u" ",      u"-",      u"\u0001",
+                                                    u"\u007F", u"\u00AD", u"\u0300", u"\u0301",
+                                                    u"\u0308", u"\u0327", u"\u0E48"};
+  std::u16string text;
+  for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k) {
+    text += PickFrom(rng, light);
+  }
+  return text;
+}
+
+// Random lists in every collation locale against the plain merge by TextCompare: plain IDs,
+// texts of every class, and one text followed by light characters.
+TEST(SortInLocales, TextOrderMatchesThePlainMergeInEveryLocale) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kLists = 6;
+#else
+  constexpr int kLists = 24;
+#endif
+  const std::vector<std::string> locales = testing::CollationLocales();
+  ASSERT_GT(locales.size(), 100u);
+  std::mt19937 rng(20270103);
+  for (const std::string& locale : locales) {
+    const unsigned seed = rng();
+    testing::InLocale(locale, [&] {
+      Rng local(seed);
+      for (int list = 0; list < kLists; ++list) {
+        std::vector<Variant> keys(std::uniform_int_distribution<size_t>(2, 60)(local));
+        const std::u16string base = LocaleText(local, false);
+        for (Variant& key : keys) {
+          switch (list % 3) {
+            case 0:
+              key = Variant(LocaleText(local, true));
+              break;
+            case 1:
+              key = Variant(LocaleText(local, false));
+              break;
+            default:  // one text with marks and characters that weigh little after it
+              key = Variant(base + Trailer(local));
+          }
+        }
+        SCOPED_TRACE(::testing::Message() << "locale \"" << locale << "\", list " << list);
+        ExpectAsPlain(ListOf(keys), -1, 1, PlainSort(keys, 1));
+      }
+    });
   }
 }
 
