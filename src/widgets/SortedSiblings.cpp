@@ -1,6 +1,7 @@
 // This file implements the parts of SortedSiblings that need no order.
 #include "widgets/SortedSiblings.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace widgets {
@@ -15,6 +16,30 @@ uint32_t SortedSiblings::append(const SiblingEntry& e) {
   lasts_.back() = e;
   ++placed_;
   return kNoSlot;
+}
+
+void SortedSiblings::eraseAt(size_t r, size_t i) {
+  std::vector<SiblingEntry>& run = runs_[r];
+  run.erase(run.begin() + static_cast<std::ptrdiff_t>(i));
+  --placed_;
+  if (run.empty()) {
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
+    lasts_.erase(lasts_.begin() + static_cast<std::ptrdiff_t>(r));
+  } else {
+    lasts_[r] = run.back();
+  }
+}
+
+void SortedSiblings::eraseSlot(uint32_t slot) {
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    const std::vector<SiblingEntry>& run = runs_[r];
+    auto pos = std::find_if(run.begin(), run.end(),
+                            [slot](const SiblingEntry& x) { return x.slot == slot; });
+    if (pos != run.end()) {
+      eraseAt(r, static_cast<size_t>(pos - run.begin()));
+      return;
+    }
+  }
 }
 
 void SortedSiblings::split(size_t r) {

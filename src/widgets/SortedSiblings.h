@@ -6,11 +6,16 @@
 // far-away node per step, which is what adding a million children costs otherwise. Inserting
 // moves at most one run's entries. Entries may also be taken in unplaced, at the cost of an
 // append; the next call that needs the order places them.
+//
+// The order `less` may be one that is not transitive (ICU's comparison of some texts): then
+// every entry still stands below the next, as inserting by binary search and merging keep it,
+// and nothing reads outside its arrays.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace widgets {
@@ -25,8 +30,8 @@ class SortedSiblings {
   static constexpr uint32_t kNoSlot = UINT32_MAX;
   static constexpr size_t kRun = 128;
 
-  // Enters e in the order `less` (a strict total order on entries); returns the slot of the entry
-  // after it, kNoSlot when it is the last.
+  // Enters e in the order `less` (of any two entries exactly one is less); returns the slot of
+  // the entry after it, kNoSlot when it is the last.
   template <class Less>
   uint32_t insert(const SiblingEntry& e, const Less& less) {
     place(less);
@@ -41,18 +46,15 @@ class SortedSiblings {
   void erase(const SiblingEntry& e, const Less& less) {
     place(less);
     const size_t r = runAtOrAfter(e, less);
-    if (r == runs_.size()) return;
-    std::vector<SiblingEntry>& run = runs_[r];
-    auto pos = std::lower_bound(run.begin(), run.end(), e, less);
-    if (pos == run.end() || pos->slot != e.slot) return;
-    run.erase(pos);
-    --placed_;
-    if (run.empty()) {
-      runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
-      lasts_.erase(lasts_.begin() + static_cast<std::ptrdiff_t>(r));
-    } else {
-      lasts_[r] = run.back();
+    if (r < runs_.size()) {
+      const std::vector<SiblingEntry>& run = runs_[r];
+      auto pos = std::lower_bound(run.begin(), run.end(), e, less);
+      if (pos != run.end() && pos->slot == e.slot) {
+        eraseAt(r, static_cast<size_t>(pos - run.begin()));
+        return;
+      }
     }
+    eraseSlot(e.slot);  // a search by an order that is not transitive may miss it
   }
 
   // Gives every entry the prefix prefixOf(slot); the entries must keep their order by it.
@@ -64,6 +66,19 @@ class SortedSiblings {
     for (std::vector<SiblingEntry>* entries : {&lasts_, &unplaced_}) {
       for (SiblingEntry& e : *entries) e.prefix = prefixOf(e.slot);
     }
+  }
+
+  // Gives every entry the prefix prefixOf(slot) and takes them all out of order, for an order
+  // that changes with the prefixes: the next call that needs the order places them.
+  template <class F>
+  void reorder(const F& prefixOf) {
+    for (const std::vector<SiblingEntry>& run : runs_) {
+      unplaced_.insert(unplaced_.end(), run.begin(), run.end());
+    }
+    runs_.clear();
+    lasts_.clear();
+    placed_ = 0;
+    for (SiblingEntry& e : unplaced_) e.prefix = prefixOf(e.slot);
   }
 
   // Calls f(slot) for every entry in order.
@@ -90,24 +105,27 @@ class SortedSiblings {
   }
 
   // Places the unplaced entries: a few one by one, many by sorting them and merging them with
-  // the others, so that placing never costs more than inserting each.
+  // the others, so that placing never costs more than inserting each. A merge sort and a merge
+  // stay inside their arrays, and keep each entry below the next, whatever the order.
   template <class Less>
   void place(const Less& less) {
     if (unplaced_.empty()) return;
     std::vector<SiblingEntry> unplaced;
     unplaced.swap(unplaced_);
-    std::sort(unplaced.begin(), unplaced.end(), less);
+    std::stable_sort(unplaced.begin(), unplaced.end(), less);
     if (unplaced.size() * kRun < placed_) {
       for (const SiblingEntry& e : unplaced) insertPlaced(e, less);
       return;
     }
+    std::vector<SiblingEntry> placed;
+    placed.reserve(placed_);
+    for (const std::vector<SiblingEntry>& run : runs_) {
+      placed.insert(placed.end(), run.begin(), run.end());
+    }
     std::vector<SiblingEntry> all;
-    all.reserve(placed_ + unplaced.size());
-    for (const std::vector<SiblingEntry>& run : runs_)
-      all.insert(all.end(), run.begin(), run.end());
-    const auto middle = static_cast<std::ptrdiff_t>(all.size());
-    all.insert(all.end(), unplaced.begin(), unplaced.end());
-    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), less);
+    all.reserve(placed.size() + unplaced.size());
+    std::merge(placed.begin(), placed.end(), unplaced.begin(), unplaced.end(),
+               std::back_inserter(all), less);
     runs_.clear();
     lasts_.clear();
     placed_ = 0;
@@ -115,6 +133,8 @@ class SortedSiblings {
   }
 
   uint32_t append(const SiblingEntry& e);
+  void eraseAt(size_t r, size_t i);  // entry i of run r
+  void eraseSlot(uint32_t slot);     // the entry of slot, looked for one by one
   // The first run whose last entry is not less than e; runs_.size() when there is none.
   template <class Less>
   size_t runAtOrAfter(const SiblingEntry& e, const Less& less) const {

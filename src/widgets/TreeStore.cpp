@@ -46,8 +46,12 @@ bool SiblingOrder::operator()(const SiblingEntry& a, const SiblingEntry& b) cons
   // Sort keys compare as their bytes do, and a key has no zero byte: prefixes that differ
   // decide, and equal ones leave it to the texts.
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  int c = platform::TextCompare(store->at(a.slot).text, store->at(b.slot).text);
-  return c != 0 ? c < 0 : a.slot < b.slot;
+  return store->inTextOrder(a.slot, b.slot);
+}
+
+bool TreeStore::inTextOrder(uint32_t a, uint32_t b) const {
+  const int c = platform::TextCompare(nodes_[a].text, nodes_[b].text);
+  return c != 0 ? c < 0 : a < b;
 }
 
 TreeStore::TreeStore(const ImageList* images) : images_(images) { reset(); }
@@ -81,8 +85,10 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string_view te
   rec.parent = parent;
   live_.push(true);
   ++liveCount_;
+  bool reorder = false;
   if (nodes_[parent].sorted) {
     SortedChildren& children = sortedChildren_.at(parent);
+    const bool exact = children.exact;
     const SiblingEntry entry = keepSortPrefix(slot, children);
     if (mayWaitForLinks(parent, children)) {
       children.order.addUnplaced(entry);
@@ -90,11 +96,17 @@ uint32_t TreeStore::add(uint32_t parent, uint32_t before, std::u16string_view te
       return slot;
     }
     before = children.order.insert(entry, SiblingOrder{this});
+    reorder = children.exact != exact;
   }
   link(slot, parent, before);
   if (showsChildren(parent)) {
     nodes_[slot].shown = true;
     insertBlock(slot, slot);
+  }
+  if (reorder) {
+    relinkInOrder(parent);
+  } else if (nodes_[parent].sorted) {
+    keepTextOrder(parent, {{nodes_[slot].prevSibling, slot}, {slot, nodes_[slot].nextSibling}});
   }
   return slot;
 }
@@ -105,8 +117,13 @@ SiblingEntry TreeStore::keepSortPrefix(uint32_t slot, SortedChildren& siblings) 
     platform::TextSortKey(nodes_[c].text, sortKey_);
     return sortPrefix_[c] = HeadOf(sortKey_);
   };
-  if (siblings.ranked && platform::TextRankKey(nodes_[slot].text, sortKey_)) {
+  if (siblings.exact) {
+    sortPrefix_[slot] = 0;
+  } else if (siblings.ranked && platform::TextRankKey(nodes_[slot].text, sortKey_)) {
     sortPrefix_[slot] = HeadOf(sortKey_);
+  } else if (platform::TextKeyMayMislead(nodes_[slot].text)) {
+    sortPrefix_[slot] = 0;
+    makeExact(siblings);
   } else {
     if (siblings.ranked) {  // the first text without a rank key: all siblings change keys
       siblings.ranked = false;
@@ -115,6 +132,42 @@ SiblingEntry TreeStore::keepSortPrefix(uint32_t slot, SortedChildren& siblings) 
     collatedPrefix(slot);
   }
   return entryOf(slot);
+}
+
+void TreeStore::makeExact(SortedChildren& children) {
+  children.exact = true;
+  children.ranked = false;
+  children.order.reorder([this](uint32_t c) { return sortPrefix_[c] = 0; });
+}
+
+void TreeStore::keepTextOrder(uint32_t parent,
+                              std::initializer_list<std::pair<uint32_t, uint32_t>> neighbours) {
+  SortedChildren& children = sortedChildren_.at(parent);
+  if (children.ranked) return;
+  for (const auto& [low, high] : neighbours) {
+    if (low != kNone && high != kNone && !inTextOrder(low, high)) {
+      makeExact(children);
+      relinkInOrder(parent);
+      return;
+    }
+  }
+}
+
+void TreeStore::siblingOrder(uint32_t parent, std::vector<uint32_t>& out) {
+  SortedChildren& children = sortedChildren_.at(parent);
+  auto collect = [&] {
+    out.clear();
+    children.order.forEachInOrder(SiblingOrder{this}, [&out](uint32_t c) { out.push_back(c); });
+  };
+  collect();
+  if (children.ranked) return;
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (!inTextOrder(out[i - 1], out[i])) {
+      makeExact(children);  // sorting all afresh keeps each below the next
+      collect();
+      return;
+    }
+  }
 }
 
 void TreeStore::eraseSorted(uint32_t slot) {
@@ -141,9 +194,7 @@ bool TreeStore::mayWaitForLinks(uint32_t parent, SortedChildren& children) {
 void TreeStore::linkChildren(uint32_t parent) {
   SortedChildren& children = sortedChildren_.at(parent);
   children.linkedOneByOne = 0;
-  linkOrder_.clear();
-  children.order.forEachInOrder(SiblingOrder{this},
-                                [this](uint32_t c) { linkOrder_.push_back(c); });
+  siblingOrder(parent, linkOrder_);
   constexpr size_t kAhead = 16;
   const size_t n = linkOrder_.size();
   uint32_t prev = kNone;
@@ -187,7 +238,9 @@ void TreeStore::remove(uint32_t slot) {
   if (nodes_[parent].childLinksWaiting) {
     --nodes_[parent].childCount;  // its siblings are linked later, without it
   } else {
+    const uint32_t prev = nodes_[slot].prevSibling, next = nodes_[slot].nextSibling;
     unlink(slot);
+    if (nodes_[parent].sorted) keepTextOrder(parent, {{prev, next}});
   }
   // Post-order walk of the subtree: a node is released once its children are.
   uint32_t x = slot;
@@ -231,22 +284,36 @@ void TreeStore::setText(uint32_t slot, std::u16string_view text) {
     nodes_[slot].text = std::move(nodeText);
     return;
   }
+  const bool waiting = nodes_[parent].childLinksWaiting;
+  const uint32_t oldPrev = waiting ? kNone : nodes_[slot].prevSibling;
+  const uint32_t oldNext = waiting ? kNone : nodes_[slot].nextSibling;
   eraseSorted(slot);
   nodes_[slot].text = std::move(nodeText);
   SortedChildren& siblings = sortedChildren_.at(parent);
   SortedSiblings& order = siblings.order;
+  const bool exact = siblings.exact;
   const SiblingEntry entry = keepSortPrefix(slot, siblings);
-  if (nodes_[parent].childLinksWaiting) {
+  if (waiting) {
     order.addUnplaced(entry);
     return;
   }
   const uint32_t before = order.insert(entry, SiblingOrder{this});
-  if (before == nodes_[slot].nextSibling) return;
+  if (siblings.exact != exact) {
+    relinkInOrder(parent);
+    return;
+  }
+  if (before == oldNext) {
+    keepTextOrder(parent, {{oldPrev, slot}, {slot, oldNext}});
+    return;
+  }
   bool shown = nodes_[slot].shown;
   uint32_t block = shown ? cutBlock(slot) : kNone;
   unlink(slot);
   link(slot, parent, before);
   if (shown) insertBlock(slot, block);
+  keepTextOrder(
+      parent,
+      {{oldPrev, oldNext}, {nodes_[slot].prevSibling, slot}, {slot, nodes_[slot].nextSibling}});
 }
 
 void TreeStore::setSorted(uint32_t slot, bool sorted) {
@@ -259,17 +326,20 @@ void TreeStore::setSorted(uint32_t slot, bool sorted) {
   }
   nodes_[slot].sorted = true;
   SortedChildren& children = sortedChildren_[slot];
-  SortedSiblings& order = children.order;
-  std::vector<uint32_t> kids;
   for (uint32_t c = first(slot); c != kNone; c = next(c)) {
-    order.addUnplaced(keepSortPrefix(c, children));
-    kids.push_back(c);
+    children.order.addUnplaced(keepSortPrefix(c, children));
   }
+  relinkInOrder(slot);
+}
+
+void TreeStore::relinkInOrder(uint32_t slot) {
+  std::vector<uint32_t> kids;
+  for (uint32_t c = first(slot); c != kNone; c = next(c)) kids.push_back(c);
   std::vector<uint32_t> inOrder;
   inOrder.reserve(kids.size());
-  order.forEachInOrder(SiblingOrder{this}, [&](uint32_t c) { inOrder.push_back(c); });
+  siblingOrder(slot, inOrder);
   if (inOrder == kids) return;
-  // Take every child out with its rows and put them back in text order.
+  // Take every child out with its rows and put them back in sibling order.
   bool shown = showsChildren(slot);
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
   for (uint32_t c : kids) blocks.emplace_back(c, shown ? cutBlock(c) : kNone);

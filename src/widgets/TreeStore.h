@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -123,8 +124,11 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
     int32_t linkedOneByOne = 0;
     // Whether the prefixes are heads of rank keys, which cost a fraction of the collator's keys
     // and tell most plain IDs apart: while every child's text has one. From the first that has
-    // none on, they are heads of the collator's keys. Both keep the same order.
+    // none on, they are heads of the collator's keys. Both keep the same order, that of
+    // TextCompare, unless a text may mislead the collator's keys or their order is found to
+    // disagree with TextCompare: from then on the prefixes are 0 and the texts decide (exact).
     bool ranked = true;
+    bool exact = false;
   };
 
   NodeRecord& linked(uint32_t slot) {
@@ -137,6 +141,18 @@ class TreeStore : public std::enable_shared_from_this<TreeStore> {
   }
   bool mayWaitForLinks(uint32_t parent, SortedChildren& children);  // for a new child
   void linkChildren(uint32_t parent);  // sets the links of all children in sorted order
+  // The children of a sorted parent in sibling order, into out. Each stands below the next by
+  // inTextOrder: an order where one does not (the collator's keys misled it, or a child between
+  // two that TextCompare orders otherwise than transitively went) is made afresh, exact.
+  void siblingOrder(uint32_t parent, std::vector<uint32_t>& out);
+  void makeExact(SortedChildren& children);
+  bool inTextOrder(uint32_t a, uint32_t b) const;  // TextCompare, then the slots
+  // The same for the linked children of a sorted parent, after a change beside the pairs of
+  // neighbours given (kNone for none): relinked in an exact order where a pair is not in order.
+  void keepTextOrder(uint32_t parent,
+                     std::initializer_list<std::pair<uint32_t, uint32_t>> neighbours);
+  // Links the linked children of slot, and their rows, in sibling order.
+  void relinkInOrder(uint32_t slot);
   void reset();
   void link(uint32_t slot, uint32_t parent, uint32_t before);
   void unlink(uint32_t slot);

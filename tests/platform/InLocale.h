@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing {
+namespace platform::testing {
 
 // Runs f in a thread of its own, whose collator follows the default locale set for it; the
 // default locale comes back afterwards.
@@ -31,4 +31,4 @@ inline std::vector<std::string> CollationLocales() {
   return locales;
 }
 
-}  // namespace testing
+}  // namespace platform::testing

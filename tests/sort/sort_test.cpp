@@ -660,7 +660,7 @@ TEST(SortInLocales, TextOrderIsTextComparesWhereTheKeysDisagree) {
       {"fr_CA", {Variant(u"\u0130"), Variant(u"\u0130\u0001\u0300")}, {0, 1}},
   };
   for (const Case& c : cases) {
-    testing::InLocale(c.locale, [&] {
+    platform::testing::InLocale(c.locale, [&] {
       RecordingHostSite site;
       CSort sort(site);
       EXPECT_EQ(RowsOf(sort.Sort(ListOf(c.keys), -1, 1)), c.expected) << c.locale;
@@ -672,11 +672,11 @@ TEST(SortInLocales, TextOrderIsTextComparesWhereTheKeysDisagree) {
 // The check of an order by the collator's keys: each text below the next, or equal and of a
 // later row, as the merge puts them.
 TEST(SortInLocales, TheCheckOfAnOrderAsksEveryNeighbour) {
-  sortkeys::TextMerge texts;
-  texts.Reset(4);
-  for (const Variant& key : {Variant(u"b"), Variant(u"A"), Variant(u"a"), Variant::Int32(1)}) {
-    texts.Read(key);
-  }
+  const std::vector<Variant> keys = {Variant(u"b"), Variant(u"A"), Variant(u"a"),
+                                     Variant::Int32(1)};
+  sortkeys::TextMerge texts;  // reads the texts in place
+  texts.Reset(keys.size());
+  for (const Variant& key : keys) texts.Read(key);
   EXPECT_TRUE(texts.InOrder({3, 2, 1, 0}));
   EXPECT_FALSE(texts.InOrder({3, 1, 2, 0}));  // equal texts in row order
   EXPECT_FALSE(texts.InOrder({3, 2, 0, 1}));
@@ -721,12 +721,12 @@ TEST(SortInLocales, TextOrderMatchesThePlainMergeInEveryLocale) {
 #else
   constexpr int kLists = 24;
 #endif
-  const std::vector<std::string> locales = testing::CollationLocales();
+  const std::vector<std::string> locales = platform::testing::CollationLocales();
   ASSERT_GT(locales.size(), 100u);
   std::mt19937 rng(20270103);
   for (const std::string& locale : locales) {
     const unsigned seed = rng();
-    testing::InLocale(locale, [&] {
+    platform::testing::InLocale(locale, [&] {
       Rng local(seed);
       for (int list = 0; list < kLists; ++list) {
         std::vector<Variant> keys(std::uniform_int_distribution<size_t>(2, 60)(local));

@@ -7,6 +7,7 @@
 
 #include "TreeTesting.h"
 #include "platform/FailsWith.h"
+#include "platform/InLocale.h"
 #include "platform/TextCompare.h"
 #include "widgets/TreeView.h"
 
@@ -216,6 +217,92 @@ TEST_F(TreeNodes, ManySortedChildrenKeepTextOrderThroughAddsRenamesAndRemovals) 
     std::vector<Row> rows = tree.rows(0, tree.shownRowCount());
     ASSERT_EQ(rows.size(), top.expanded() ? children.size() + 2 : 1) << "step " << step;
     for (size_t i = 2; i < rows.size(); ++i) ASSERT_TRUE(rows[i].node == children[i - 2]);
+  }
+}
+
+// Whether every child of parent stands below the next: by TextCompare, then the order of adding.
+// Where the comparison is not transitive (ICU's, of some texts), that is all that sorted means.
+bool InTextOrder(const Node& parent) {
+  for (Node c = parent.child(); !c.isNothing() && !c.next().isNothing(); c = c.next()) {
+    const int compared = platform::TextCompare(c.text(), c.next().text());
+    if (compared > 0 || (compared == 0 && c.index() > c.next().index())) return false;
+  }
+  return true;
+}
+
+// Where the collator's keys and TextCompare disagree (ICU 72: an ignorable or variable character
+// before combining marks), sorted children follow TextCompare, added in either order.
+TEST(SortedSiblingsInLocales, FollowTextCompareWhereTheKeysDisagree) {
+  struct Case {
+    const char* locale;
+    std::u16string first, second;  // in TextCompare's order
+  } cases[] = {
+      {"th_TH", u"\t", u"\t\u007F\u0308"},
+      {"fr_CA", u"\u0130", u"\u0130\u0001\u0300"},
+  };
+  for (const Case& c : cases) {
+    platform::testing::InLocale(c.locale, [&] {
+      for (bool sortFirst : {true, false}) {
+        TreeView tree{&ImageList::Standard()};
+        Node parent = AddChild(tree, Node(), "parent");
+        if (sortFirst) parent.setSorted(true);
+        tree.add(parent, Relationship::Child, c.second, u"");
+        tree.add(parent, Relationship::Child, c.first, u"");
+        if (!sortFirst) parent.setSorted(true);
+        EXPECT_TRUE(parent.child().text() == c.first) << c.locale;
+      }
+    });
+  }
+}
+
+// In every collation locale, a sorted parent's children added, renamed and removed at random
+// stand in TextCompare's order, in the links and in the rows: plain IDs first, then a few texts
+// followed by characters that weigh little, where keys and TextCompare may disagree.
+TEST(SortedSiblingsInLocales, FollowTextCompareInEveryLocale) {
+  static const std::vector<std::u16string> pieces = {u"a",      u"A",      u"\u0130",    u"ch",
+                                                     u"\u00e4", u"ss",     u"1",         u"\t",
+                                                     u"\u0E01", u"\u30A2", u"\U0001F600"};
+  // Characters that weigh little or nothing: ignorable, variable, combining marks.
+  static const std::vector<std::u16string> light = {u"\t",     u" ",      u"-",      u"\u0001",
+                                                    u"\u007F", u"\u00AD", u"\u0300", u"\u0301",
+                                                    u"\u0308", u"\u0327", u"\u0E48", u"a"};
+  std::mt19937 rng(20270103);
+  for (const std::string& locale : platform::testing::CollationLocales()) {
+    const unsigned seed = rng();
+    platform::testing::InLocale(locale, [&] {
+      std::mt19937 local(seed);
+      TreeView tree{&ImageList::Standard()};
+      Node parent = AddChild(tree, Node(), "parent");
+      parent.setSorted(true);
+      const std::u16string bases[] = {pieces[local() % pieces.size()],
+                                      pieces[local() % pieces.size()], u"a\u00e4"};
+      auto text = [&](int step) {
+        if (step < 40) return u"Item" + std::u16string(local() % 4, u"a1."[local() % 3]);
+        std::u16string t = bases[local() % 3];
+        for (int k = static_cast<int>(local() % 4); k > 0; --k) t += light[local() % light.size()];
+        return t;
+      };
+      for (int step = 0; step < 160; ++step) {
+        const unsigned action = local() % 10;
+        if (parent.children() < 20 || action < 6) {
+          tree.add(parent, Relationship::Child, text(step), u"");
+        } else {
+          Node c = parent.child();
+          for (unsigned skip = local() % parent.children(); skip-- > 0;) c = c.next();
+          if (action < 8) {
+            c.setText(text(step));
+          } else {
+            tree.remove(c.index());
+          }
+        }
+        if (step % 30 == 29) parent.setExpanded(!parent.expanded());
+        if (step % 20 != 19) continue;
+        ASSERT_TRUE(InTextOrder(parent)) << "locale \"" << locale << "\", step " << step;
+        const std::vector<Row> rows = tree.rows(0, tree.shownRowCount());
+        Node c = parent.child();
+        for (size_t i = 1; i < rows.size(); ++i, c = c.next()) ASSERT_TRUE(rows[i].node == c);
+      }
+    });
   }
 }
 
