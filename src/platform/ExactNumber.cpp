@@ -150,10 +150,20 @@ std::optional<double> ExactNumber::DoubleOf(const Variant& v) {
     case VarType::Currency:
     case VarType::UInt64:
       break;
+    case VarType::Int8:
+    case VarType::Byte:
+    case VarType::Int16:
+    case VarType::UInt16:
+    case VarType::Int32:
+    case VarType::UInt32:
+    case VarType::Int64:
+    case VarType::Bool: {
+      const int64_t i = v.asInteger();
+      if (UnsignedOf(i) <= kDoubleIntegers) return static_cast<double>(i);
+      break;
+    }
     default:
-      if (v.isNumeric() && UnsignedOf(v.asInteger()) <= kDoubleIntegers) {
-        return static_cast<double>(v.asInteger());
-      }
+      break;
   }
   const ExactNumber exact = Of(v);
   const double d = exact.floor();
