@@ -1,5 +1,5 @@
-// Benchmarks of CSort on 10,000 to 1,000,000 keys: item IDs in text order, numbers and IDs in
-// Variant order.
+// Benchmarks of CSort on 10,000 to 1,000,000 keys: item IDs and names beyond ASCII in text order,
+// numbers and IDs in Variant order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,6 +48,22 @@ const Variant& ItemIdList(int32_t rows) {
   });
 }
 
+// Item names of a German plant such as "Kühlwasser3.Pumpe12.Drücke", in random order: texts
+// beyond ASCII, which text order reads with the collator's keys and checks against the
+// comparison itself.
+const Variant& GermanNameList(int32_t rows) {
+  static std::map<int32_t, Variant> lists;
+  return ListOf(lists, rows, 5, [](std::mt19937& rng, int32_t) {
+    std::uniform_int_distribution<int> area(1, 40), unit(1, 60), leaf(0, 5);
+    const char16_t* areas[] = {u"K\u00fchlwasser", u"Gie\u00dferei", u"\u00d6lpumpe"};
+    const char16_t* leaves[] = {u"Dr\u00fccke",    u"Temperatur", u"F\u00fcllstand",
+                                u"Durchflu\u00df", u"Ventil",     u"St\u00f6rung"};
+    auto number = [](int n) { return platform::FromUtf8(std::to_string(n)); };
+    return Variant(areas[area(rng) % 3] + number(area(rng)) + u".Pumpe" + number(unit(rng)) + u"." +
+                   leaves[leaf(rng)]);
+  });
+}
+
 // Random numbers, integers and doubles mixed.
 const Variant& NumberList(int32_t rows) {
   static std::map<int32_t, Variant> lists;
@@ -71,6 +87,9 @@ int32_t Rows(const benchmark::State& state) { return static_cast<int32_t>(state.
 
 void BM_SortItemIdsTextOrder(benchmark::State& state) { Run(state, ItemIdList(Rows(state)), 1); }
 void BM_SortItemIdsVariantOrder(benchmark::State& state) { Run(state, ItemIdList(Rows(state)), 0); }
+void BM_SortGermanNamesTextOrder(benchmark::State& state) {
+  Run(state, GermanNameList(Rows(state)), 1);
+}
 void BM_SortNumbersVariantOrder(benchmark::State& state) { Run(state, NumberList(Rows(state)), 0); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -80,6 +99,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SortItemIdsTextOrder)->Apply(Sizes);
 BENCHMARK(BM_SortItemIdsVariantOrder)->Apply(Sizes);
+BENCHMARK(BM_SortGermanNamesTextOrder)->Apply(Sizes);
 BENCHMARK(BM_SortNumbersVariantOrder)->Apply(Sizes);
 
 }  // namespace

@@ -28,11 +28,9 @@ int BitWidth(Magnitude m) {
   return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(m));
 }
 
-std::strong_ordering CompareMagnitudes(Magnitude a, Magnitude b) { return a <=> b; }
-
 // |x| against n / 10^scale, for a finite x other than 0: |x| = m 2^e exactly, so the question is
 // m 5^scale 2^(e + scale) against n, in 128-bit integers; a side that would need more bits is
-// the larger (n needs fewer than 80).
+// the larger (n needs at most 64).
 std::strong_ordering CompareBinaryMagnitude(double x, Magnitude n, int scale) {
   int exponent = 0;
   const double fraction = std::frexp(std::fabs(x), &exponent);
@@ -42,11 +40,11 @@ std::strong_ordering CompareBinaryMagnitude(double x, Magnitude n, int scale) {
   const int shift = exponent - kMantissaBits + scale;
   if (shift >= 0) {
     if (BitWidth(p) + shift >= kMagnitudeBits) return std::strong_ordering::greater;
-    return CompareMagnitudes(p << shift, n);
+    return (p << shift) <=> n;
   }
   if (n == 0) return std::strong_ordering::greater;
   if (BitWidth(n) - shift >= kMagnitudeBits) return std::strong_ordering::less;
-  return CompareMagnitudes(p, n << -shift);
+  return p <=> (n << -shift);
 }
 
 // Mixes a 64-bit value into a hash of size_t.
@@ -106,10 +104,9 @@ int ExactNumber::sign() const {
 std::partial_ordering operator<=>(const ExactNumber& a, const ExactNumber& b) {
   if (a.isNaN() || b.isNaN()) return std::partial_ordering::unordered;
   if (a.sign() != b.sign() || a.sign() == 0) return a.sign() <=> b.sign();
+  if (a.binary_ && b.binary_) return a.value_ <=> b.value_;
   std::strong_ordering magnitudes = std::strong_ordering::equal;
-  if (a.binary_ && b.binary_) {
-    return a.value_ <=> b.value_;
-  } else if (a.binary_ || b.binary_) {
+  if (a.binary_ || b.binary_) {
     const ExactNumber& x = a.binary_ ? a : b;
     const ExactNumber& d = a.binary_ ? b : a;
     magnitudes = std::isinf(x.value_) ? std::strong_ordering::greater
@@ -117,8 +114,8 @@ std::partial_ordering operator<=>(const ExactNumber& a, const ExactNumber& b) {
     if (!a.binary_) magnitudes = 0 <=> magnitudes;
   } else {
     const int scale = std::max(a.scale_, b.scale_);
-    magnitudes = CompareMagnitudes(a.magnitude_ * kTens[static_cast<size_t>(scale - a.scale_)],
-                                   b.magnitude_ * kTens[static_cast<size_t>(scale - b.scale_)]);
+    magnitudes = a.magnitude_ * kTens[static_cast<size_t>(scale - a.scale_)] <=>
+                 b.magnitude_ * kTens[static_cast<size_t>(scale - b.scale_)];
   }
   return a.sign() < 0 ? 0 <=> magnitudes : magnitudes;
 }
@@ -132,9 +129,8 @@ double ExactNumber::floor() const {
   const double tens = static_cast<double>(kTens[scale_]);
   double d = static_cast<double>(magnitude_) / tens;  // within an ulp or two of the value
   if (negative_) d = -d;
-  const ExactNumber self = *this;
-  while (Binary(d) > self) d = std::nextafter(d, -HUGE_VAL);
-  for (double up = std::nextafter(d, HUGE_VAL); Binary(up) <= self;
+  while (Binary(d) > *this) d = std::nextafter(d, -HUGE_VAL);
+  for (double up = std::nextafter(d, HUGE_VAL); Binary(up) <= *this;
        up = std::nextafter(d, HUGE_VAL)) {
     d = up;
   }
@@ -150,20 +146,11 @@ std::optional<double> ExactNumber::DoubleOf(const Variant& v) {
     case VarType::Currency:
     case VarType::UInt64:
       break;
-    case VarType::Int8:
-    case VarType::Byte:
-    case VarType::Int16:
-    case VarType::UInt16:
-    case VarType::Int32:
-    case VarType::UInt32:
-    case VarType::Int64:
-    case VarType::Bool: {
-      const int64_t i = v.asInteger();
-      if (UnsignedOf(i) <= kDoubleIntegers) return static_cast<double>(i);
-      break;
-    }
     default:
-      break;
+      if (v.isInteger() || v.isBool()) {
+        const int64_t i = v.asInteger();
+        if (UnsignedOf(i) <= kDoubleIntegers) return static_cast<double>(i);
+      }
   }
   const ExactNumber exact = Of(v);
   const double d = exact.floor();

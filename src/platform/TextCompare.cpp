@@ -307,7 +307,11 @@ void TextSortKey(std::u16string_view text, std::string& key) {
 }
 
 bool TextKeyMayMislead(std::u16string_view text) {
-  if (IsAscii(text)) return false;  // no marks
+  // No character below U+0300 is a mark.
+  constexpr char16_t kFirstMark = 0x0300;
+  if (std::all_of(text.begin(), text.end(), [](char16_t u) { return u < kFirstMark; })) {
+    return false;
+  }
   thread_local const bool backwards = [] {
     UErrorCode status = U_ZERO_ERROR;
     return ucol_getAttribute(ThreadCollator(), UCOL_FRENCH_COLLATION, &status) != UCOL_OFF;

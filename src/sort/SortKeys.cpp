@@ -255,7 +255,14 @@ bool TextMerge::Read(const Variant& v) {
 }
 
 bool TextMerge::InOrder(const std::vector<int32_t>& rows) const {
+  // The rows in sorted order lie anywhere in memory: ask for a text, and before it for its place
+  // in texts_, some rows ahead.
+  constexpr size_t kAhead = 8;
   for (size_t i = 1; i < rows.size(); ++i) {
+    if (i + 2 * kAhead < rows.size())
+      __builtin_prefetch(&texts_[static_cast<size_t>(rows[i + 2 * kAhead])]);
+    if (i + kAhead < rows.size())
+      __builtin_prefetch(texts_[static_cast<size_t>(rows[i + kAhead])].data());
     const int32_t low = rows[i - 1], high = rows[i];
     const int c =
         platform::TextCompare(texts_[static_cast<size_t>(low)], texts_[static_cast<size_t>(high)]);
