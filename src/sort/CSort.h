@@ -11,10 +11,10 @@
 #include "sort/SortKeys.h"
 
 // Sorts without moving the data. The order is that of a bottom-up merge sort of row numbers
-// over keys read once: where the keys' order is a total preorder (in text order, on most lists in
-// Variant order), a radix sort of the keys gives that same order, ties included, in time that
-// grows with the rows; the other lists are merged. An instance keeps nothing between calls that
-// a later call uses.
+// over keys read once: where the keys' order is a total preorder that agrees with the merge's
+// comparison (on nearly all lists), a radix sort of the keys gives that same order, ties
+// included, in time that grows with the rows; the other lists are merged. An instance keeps
+// nothing between calls that a later call uses.
 class CSort {
  public:
   // Failures of a merge are shown through site's message box.
