@@ -9,8 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include "opcua/EndpointChoice.h"
 #include "opcua/Failure.h"
 #include "opcua/SecureChannel.h"
+#include "opcua/SecureConnect.h"
 
 namespace opcua {
 
@@ -23,74 +25,6 @@ constexpr std::chrono::milliseconds kCloseTimeout{2000};
 // minutes (a server that grants an endless one still sees the client).
 constexpr std::chrono::milliseconds kShortestKeepAlive{1000};
 constexpr std::chrono::milliseconds kLongestKeepAlive{120000};
-
-std::string SecurityModeName(MessageSecurityMode mode) {
-  switch (mode) {
-    case MessageSecurityMode::None:
-      return "None";
-    case MessageSecurityMode::Sign:
-      return "Sign";
-    case MessageSecurityMode::SignAndEncrypt:
-      return "SignAndEncrypt";
-    case MessageSecurityMode::Invalid:
-      break;
-  }
-  return "mode " + std::to_string(static_cast<int32_t>(mode));
-}
-
-std::string TokenTypeName(UserTokenType type) {
-  switch (type) {
-    case UserTokenType::Anonymous:
-      return "anonymous";
-    case UserTokenType::UserName:
-      return "user name";
-    case UserTokenType::Certificate:
-      return "certificate";
-    case UserTokenType::IssuedToken:
-      return "issued token";
-  }
-  return "token type " + std::to_string(static_cast<int32_t>(type));
-}
-
-// "Basic256Sha256/SignAndEncrypt (user name, certificate)"
-std::string EndpointSummary(const EndpointDescription& e) {
-  const std::string& uri = e.securityPolicyUri;
-  const size_t hash = uri.rfind('#');
-  std::string text = (hash == std::string::npos ? uri : uri.substr(hash + 1)) + "/" +
-                     SecurityModeName(e.securityMode) + " (";
-  for (size_t i = 0; i < e.userIdentityTokens.size(); ++i) {
-    text += (i ? ", " : "") + TokenTypeName(e.userIdentityTokens[i].tokenType);
-  }
-  return text + ")";
-}
-
-const UserTokenPolicy* AnonymousPolicy(const EndpointDescription& e) {
-  for (const UserTokenPolicy& p : e.userIdentityTokens) {
-    if (p.tokenType == UserTokenType::Anonymous) return &p;
-  }
-  return nullptr;
-}
-
-// The first endpoint with SecurityPolicy None, mode None and anonymous users; a failure that
-// lists what the server offers when there is none.
-EndpointDescription ChooseEndpoint(const std::string& url,
-                                   const std::vector<EndpointDescription>& endpoints) {
-  for (const EndpointDescription& e : endpoints) {
-    if (e.securityPolicyUri == kSecurityPolicyNone && e.securityMode == MessageSecurityMode::None &&
-        AnonymousPolicy(e) != nullptr) {
-      return e;
-    }
-  }
-  std::string offered;
-  for (const EndpointDescription& e : endpoints) {
-    offered += (offered.empty() ? "" : ", ") + EndpointSummary(e);
-  }
-  throw StatusError(url,
-                    "the server has no endpoint with security policy None, mode None and "
-                    "anonymous users; it offers " +
-                        (offered.empty() ? std::string("no endpoints") : offered),
-                    status::kBadSecurityPolicyRejected);
-}
 
 // The keep-alive interval for the session timeout the server granted; a timeout that is no
 // number falls back to the one asked for. The conversion to an integer happens only within the
@@ -177,24 +111,36 @@ class Client::Impl {
     GetEndpointsRequest endpoints;
     endpoints.endpointUrl = url_;
     endpoint_ = ChooseEndpoint(
-        url_, CallBlocking<GetEndpointsResponse>(endpoints, "GetEndpoints").endpoints);
+        url_, CallBlocking<GetEndpointsResponse>(endpoints, "GetEndpoints").endpoints,
+        options_.security);
+    SessionSecurity security = Secure();
 
     CreateSessionRequest create;
-    create.clientDescription.applicationUri = options_.applicationUri;
+    create.clientDescription.applicationUri = applicationUri_;
+    create.clientNonce = security.clientNonce();
+    create.clientCertificate = security.clientCertificate();
     create.clientDescription.applicationName.text = options_.applicationName;
     create.endpointUrl = url_;
     create.sessionName = options_.sessionName;
     create.requestedSessionTimeout = static_cast<double>(options_.sessionTimeout.count());
     create.maxResponseMessageSize = options_.maxMessageSize;
     const auto session = CallBlocking<CreateSessionResponse>(create, "CreateSession");
+    security.CheckServerSignature(session);
     authenticationToken_ = session.authenticationToken;
     sessionOpen_ = true;
     keepAliveInterval_ = KeepAliveInterval(session.revisedSessionTimeout, options_.sessionTimeout);
 
     ActivateSessionRequest activate;
-    activate.userIdentityToken =
-        EncodeExtensionObject(AnonymousIdentityToken{AnonymousPolicy(endpoint_)->policyId});
-    CallBlocking<ActivateSessionResponse>(activate, "ActivateSession");
+    activate.clientSignature = security.ClientSignature(session);
+    SessionSecurity::UserToken user = security.MakeUserToken(
+        options_.security.user, session.serverCertificate, session.serverNonce);
+    activate.userIdentityToken = std::move(user.token);
+    activate.userTokenSignature = std::move(user.signature);
+    try {
+      CallBlocking<ActivateSessionResponse>(activate, "ActivateSession");
+    } catch (const platform::ComError& e) {
+      throw ExplainSessionFailure(e, url_, ownCertificateFile_, options_.security.user);
+    }
 
     const DataValue namespaces = ReadOne(NodeId(0, ids::kServerNamespaceArray), attr::kValue);
     if (!IsBad(namespaces.status) && namespaces.value.type == BuiltinType::String) {
@@ -203,6 +149,21 @@ class Client::Impl {
       }
     }
     if (namespaceArray_.empty()) namespaceArray_.push_back(kUaNamespace);
+  }
+
+  // An endpoint that signs gets a channel of its own in place of the one without security
+  // that GetEndpoints went over.
+  SessionSecurity Secure() {
+    if (endpoint_.securityMode == MessageSecurityMode::None) {
+      return SessionSecurity(url_, endpoint_, {});
+    }
+    SecuredChannel secured = OpenSecuredChannel(url_, endpoint_, options_);
+    channel_->Close();
+    channel_ = std::move(secured.channel);
+    channelUrl_ = std::move(secured.url);
+    applicationUri_ = std::move(secured.applicationUri);
+    ownCertificateFile_ = std::move(secured.ownCertificateFile);
+    return std::move(*secured.session);
   }
 
   std::future<std::vector<BrowseResult>> Browse(std::vector<BrowseDescription> nodes,
@@ -296,6 +257,9 @@ class Client::Impl {
   const ClientOptions options_;
   std::unique_ptr<SecureChannel> channel_;
   EndpointDescription endpoint_;
+  std::string channelUrl_ = url_;
+  std::string applicationUri_ = options_.applicationUri;
+  std::filesystem::path ownCertificateFile_;
   NodeId authenticationToken_;
   std::atomic<uint32_t> requestHandle_{0};
   bool sessionOpen_ = false;
@@ -349,6 +313,7 @@ const std::vector<std::string>& Client::namespaceArray() const { return impl_->n
 OperationLimits Client::operationLimits() { return impl_->Limits(); }
 const std::string& Client::endpointUrl() const { return impl_->url_; }
 const EndpointDescription& Client::endpoint() const { return impl_->endpoint_; }
+const std::string& Client::channelUrl() const { return impl_->channelUrl_; }
 bool Client::connected() const { return !impl_->closed_ && impl_->channel_->connected(); }
 void Client::Close() { impl_->Close(); }
 

@@ -1,4 +1,5 @@
-// An OPC UA client over opc.tcp with SecurityPolicy None: one secure channel, one session.
+// An OPC UA client over opc.tcp, with or without signing and encryption: one secure channel,
+// one session.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "opcua/Failure.h"
 #include "opcua/NodeId.h"
+#include "opcua/Security.h"
 #include "opcua/Types.h"
 
 namespace opcua {
@@ -29,8 +31,10 @@ struct ClientOptions {
   std::chrono::milliseconds channelLifetime{3600000};
   std::chrono::milliseconds sessionTimeout{600000};
   std::string applicationName = "OPC Item Browser";
+  // Sent on endpoints without security; a signing one sends its certificate's.
   std::string applicationUri = "urn:opc-item-browser:client";
   std::string sessionName = "OPC Item Browser";
+  SecurityOptions security;
 };
 
 // Every call fails with platform::ComError whose description names the endpoint and the reason:
@@ -41,8 +45,9 @@ struct ClientOptions {
 // in flight at once. An idle session is kept alive with a read of the server state.
 class Client {
  public:
-  // Connect, GetEndpoints, choose the endpoint with SecurityPolicy None, mode None and an
-  // anonymous user token, CreateSession, ActivateSession; then read the namespace array.
+  // Connect, GetEndpoints, choose the endpoint by options.security (see ChooseEndpoint); for a
+  // signing one check the server's certificate and open a channel with its policy to the host
+  // of endpointUrl; CreateSession, ActivateSession as the user; then read the namespace array.
   static std::unique_ptr<Client> Connect(const std::string& endpointUrl,
                                          const ClientOptions& options = {});
   ~Client();
@@ -63,9 +68,11 @@ class Client {
   const std::vector<std::string>& namespaceArray() const;
   // Read on first use and kept; a limit the server does not state is 0.
   OperationLimits operationLimits();
-  // The URL given to Connect, and the endpoint chosen from the server's list.
+  // The URL given to Connect, the endpoint chosen from the server's list, and the URL the
+  // session's channel is connected to (the host of the first, the port and path of the second).
   const std::string& endpointUrl() const;
   const EndpointDescription& endpoint() const;
+  const std::string& channelUrl() const;
   // False once Close was called or the connection broke.
   bool connected() const;
 

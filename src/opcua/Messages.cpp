@@ -233,6 +233,20 @@ void Fields(C& c, Ref<C, AnonymousIdentityToken> m) {
 }
 
 template <class C>
+void Fields(C& c, Ref<C, UserNameIdentityToken> m) {
+  c(m.policyId);
+  c(m.userName);
+  c(m.password);
+  c(m.encryptionAlgorithm);
+}
+
+template <class C>
+void Fields(C& c, Ref<C, X509IdentityToken> m) {
+  c(m.policyId);
+  c(m.certificateData);
+}
+
+template <class C>
 void Fields(C& c, Ref<C, ActivateSessionRequest> m) {
   c(m.header);
   c(m.clientSignature);
@@ -389,6 +403,8 @@ ExtensionObject EncodeExtensionObject(const Structure& value) {
 }
 
 template ExtensionObject EncodeExtensionObject(const AnonymousIdentityToken&);
+template ExtensionObject EncodeExtensionObject(const UserNameIdentityToken&);
+template ExtensionObject EncodeExtensionObject(const X509IdentityToken&);
 
 // Both directions of every message: the client uses one, test peers and the fuzz target the other.
 #define OPCUA_MESSAGE(M)                           \

@@ -126,6 +126,21 @@ struct AnonymousIdentityToken {
   std::string policyId;
 };
 
+// The password travels encrypted (OPC 10000-4 §7.41.2.2) unless encryptionAlgorithm is empty.
+struct UserNameIdentityToken {
+  static constexpr uint32_t kTypeId = 324;
+  std::string policyId;
+  std::string userName;
+  ByteString password;
+  std::string encryptionAlgorithm;
+};
+
+struct X509IdentityToken {
+  static constexpr uint32_t kTypeId = 327;
+  std::string policyId;
+  ByteString certificateData;
+};
+
 struct ActivateSessionRequest {
   static constexpr uint32_t kTypeId = 467;
   RequestHeader header;

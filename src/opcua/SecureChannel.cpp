@@ -37,6 +37,11 @@ std::string Milliseconds(std::chrono::milliseconds ms) {
 
 platform::ComError AsConnectionError(std::string_view endpoint, const platform::ComError& e) {
   if (e.number() == kConnectionFailure) return e;
+  if (e.number() == static_cast<int32_t>(status::kBadSecurityChecksFailed)) {
+    return ConnectionError(endpoint, "a message from the server failed its security check (" +
+                                         platform::ToUtf8(e.description()) +
+                                         "); the channel is closed");
+  }
   return ConnectionError(endpoint, "the server sent bytes that do not decode (" +
                                        platform::ToUtf8(e.description()) + ")");
 }
@@ -48,23 +53,25 @@ void CheckRequestHandle(std::string_view endpoint, const std::string& what, uint
                                       std::to_string(answered) + ", not " + std::to_string(sent));
 }
 
-SecureChannel::SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket)
+SecureChannel::SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket,
+                             std::unique_ptr<SecurityPolicy> policy)
     : endpoint_(std::move(endpoint)),
       options_(options),
       socket_(std::move(socket)),
-      policy_(MakeSecurityPolicyNone()),
+      policy_(std::move(policy)),
       framer_(std::max(options.receiveBufferSize, kMinBufferSize)),
       assembler_(options.maxMessageSize, options.maxChunkCount) {}
 
 SecureChannel::~SecureChannel() { Close(); }
 
 std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUrl,
-                                                   const ClientOptions& options) {
+                                                   const ClientOptions& options,
+                                                   std::unique_ptr<SecurityPolicy> policy) {
   const EndpointUrl url = ParseEndpointUrl(endpointUrl);
   const Clock::time_point deadline = Clock::now() + options.connectTimeout;
   Socket socket = Socket::Connect(url.host, url.port, deadline, endpointUrl);
   std::unique_ptr<SecureChannel> channel(
-      new SecureChannel(endpointUrl, options, std::move(socket)));
+      new SecureChannel(endpointUrl, options, std::move(socket), std::move(policy)));
   channel->Handshake(deadline);
   channel->reader_ = std::thread(&SecureChannel::ReaderLoop, channel.get());
   channel->completer_ = std::thread(&SecureChannel::CompletionLoop, channel.get());
@@ -78,7 +85,10 @@ std::unique_ptr<SecureChannel> SecureChannel::Open(const std::string& endpointUr
     channel->AcceptToken(reply);
   } catch (const platform::ComError& e) {
     // A server whose endpoints all need security may refuse a channel without it outright.
-    if (e.number() != static_cast<int32_t>(status::kBadSecurityPolicyRejected)) throw;
+    if (e.number() != static_cast<int32_t>(status::kBadSecurityPolicyRejected) ||
+        channel->policy_->mode() != MessageSecurityMode::None) {
+      throw;
+    }
     throw StatusError(endpointUrl,
                       "the server refuses a secure channel with security policy None, so it has "
                       "no endpoint without security",
@@ -153,6 +163,7 @@ void SecureChannel::AcceptToken(const Reply& reply) {
   const auto response =
       DecodeResponse<OpenSecureChannelResponse>(endpoint_, "OpenSecureChannel", 0, reply);
   const ChannelSecurityToken& token = response.securityToken;
+  policy_->AcceptToken(token.tokenId, response.serverNonce);
   std::lock_guard lock(mutex_);
   if (channelId_ != 0 && token.channelId != channelId_) {
     throw ConnectionError(endpoint_, "the server renewed the channel under another channel id");
@@ -271,6 +282,12 @@ void SecureChannel::HandleMessage(std::string message) {
         endpoint_, "the server sent an unexpected " + std::string(header.messageType) + " message");
   }
   SecureChunk chunk = ParseSecureChunk(std::move(message), *policy_);
+  if (!received_.Accept(chunk.sequenceNumber)) {
+    throw ConnectionError(endpoint_, "the server sent a chunk with sequence number " +
+                                         std::to_string(chunk.sequenceNumber) +
+                                         ", which does not follow the one before (" +
+                                         StatusCodeText(status::kBadSequenceNumberInvalid) + ")");
+  }
   const uint32_t id = chunk.address.requestId;
   std::string what;
   {

@@ -23,6 +23,7 @@
 #include "opcua/Failure.h"
 #include "opcua/Messages.h"
 #include "opcua/SecurityPolicy.h"
+#include "opcua/SequenceNumbers.h"
 #include "opcua/Socket.h"
 #include "opcua/Transport.h"
 #include "platform/ComError.h"
@@ -76,10 +77,11 @@ class SecureChannel {
  public:
   using Callback = std::function<void(Reply)>;
 
-  // Connects, exchanges HEL/ACK and opens the channel with SecurityPolicy None; fails with a
-  // connection failure (or the server's status) naming endpointUrl.
-  static std::unique_ptr<SecureChannel> Open(const std::string& endpointUrl,
-                                             const ClientOptions& options);
+  // Connects, exchanges HEL/ACK and opens the channel with the policy (None by default); fails
+  // with a connection failure (or the server's status) naming endpointUrl.
+  static std::unique_ptr<SecureChannel> Open(
+      const std::string& endpointUrl, const ClientOptions& options,
+      std::unique_ptr<SecurityPolicy> policy = MakeSecurityPolicyNone());
   ~SecureChannel();
   SecureChannel(const SecureChannel&) = delete;
   SecureChannel& operator=(const SecureChannel&) = delete;
@@ -107,7 +109,8 @@ class SecureChannel {
     bool onReader = false;  // the channel's own OPN, which must be applied before reading on
   };
 
-  SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket);
+  SecureChannel(std::string endpoint, const ClientOptions& options, Socket socket,
+                std::unique_ptr<SecurityPolicy> policy);
   void Handshake(Clock::time_point deadline);
   // Reads the server's answer to Hello: its limits, or why it refused.
   void AcceptAcknowledge(std::string_view message, const TransportLimits& ours);
@@ -155,6 +158,7 @@ class SecureChannel {
   MessageFramer framer_;
   MessageAssembler assembler_;
   Clock::time_point lastEmptied_ = Clock::now();
+  SequenceCheck received_;
   std::thread reader_;
 
   // Callbacks of answers, run in order on the completion thread so that decoding a large answer

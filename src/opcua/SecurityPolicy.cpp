@@ -12,6 +12,7 @@ class SecurityPolicyNone final : public SecurityPolicy {
   ByteString localCertificate() const override { return {}; }
   ByteString remoteCertificateThumbprint() const override { return {}; }
   ByteString CreateNonce() override { return {}; }
+  void AcceptToken(uint32_t, const ByteString&) override {}
   size_t MaxBodySize(size_t chunkSize, size_t headerSize, bool) const override {
     return chunkSize > headerSize ? chunkSize - headerSize : 0;
   }

@@ -1,9 +1,10 @@
 // What a security policy does to each chunk of a secure channel (OPC 10000-6 §6.7.2): header
-// fields, room taken by padding and signature, signing and encryption. Only None exists; a
-// signing or encrypting policy fills in the same operations.
+// fields, room taken by padding and signature, signing and encryption. None is here; the signing
+// and encrypting policies are in SecurityPolicies.h.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,12 @@ class SecurityPolicy {
   // The certificate fields of the asymmetric security header (OPN).
   virtual ByteString localCertificate() const = 0;
   virtual ByteString remoteCertificateThumbprint() const = 0;
-  // The nonce sent in OpenSecureChannel.
+  // The nonce sent in OpenSecureChannel; a new one for each request.
   virtual ByteString CreateNonce() = 0;
+  // The peer granted token tokenId with its nonce: derives that token's keys from it and the
+  // last nonce created. Chunks are then sent with this token; the token before it is still
+  // accepted on receipt.
+  virtual void AcceptToken(uint32_t tokenId, const ByteString& remoteNonce) = 0;
 
   // How many body bytes fit in a chunk of chunkSize whose headers take headerSize bytes.
   virtual size_t MaxBodySize(size_t chunkSize, size_t headerSize, bool asymmetric) const = 0;

@@ -165,6 +165,7 @@ TEST(ClientConnect, FailuresNameTheEndpointAndTheReason) {
     FakePeer peer(c.script);
     ClientOptions options = Quick();
     options.connectTimeout = milliseconds(1000);
+    options.security.choice = SecurityChoice::None;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(FailureOf([&] { Client::Connect(peer.endpoint(), options); }, peer.endpoint()),
               c.failure)
@@ -194,8 +195,9 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     return true;
   };
   auto abort = [](PeerConnection& c, const FakeServer::Request& r) {
-    std::vector<std::string> chunks = c.AnswerChunks(r, std::string(20000, 'x'), 8192);
-    c.SendRaw(chunks[0]);
+    std::string first = c.AnswerChunks(r, std::string(8000, 'x'), 8192)[0];
+    first[3] = 'C';
+    c.SendRaw(first);
     BinaryWriter body;
     body.WriteUInt32(status::kBadResponseTooLarge);
     body.WriteString("too much");

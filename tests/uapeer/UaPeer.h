@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,10 +37,14 @@ class UaPeer {
     int out[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
       throw std::runtime_error("UaPeer: pipe: " + std::string(strerror(errno)));
-    std::vector<std::string> args = {"node",
-                                     std::string(OIB_SOURCE_DIR) + "/tests/uapeer/server.js", "0",
-                                     "--exit-with-stdin"};
+    std::vector<std::string> args = {
+        "node", std::string(OIB_SOURCE_DIR) + "/tests/uapeer/server.js", "0", "--exit-with-stdin"};
     args.insert(args.end(), options.begin(), options.end());
+    // The secure profile offers Basic128Rsa15, whose RSA PKCS#1 v1.5 decryption node refuses
+    // unless told otherwise.
+    if (std::find(options.begin(), options.end(), "--secure") != options.end()) {
+      args.insert(args.begin() + 1, "--security-revert=CVE-2023-46809");
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

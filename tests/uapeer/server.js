@@ -21,6 +21,7 @@
 //   --garbage                          a TCP listener that answers with bytes that do not decode
 //   --exit-with-stdin                  the process ends when its standard input ends (so that
 //                                      it never outlives a test that started it)
+//   --secure FOLDER                    the secure profile of secure.js, its files in FOLDER
 // When it listens it prints "listening PORT" on a line of its own on stdout.
 "use strict";
 
@@ -47,6 +48,7 @@ function parseArguments(argv) {
     state: undefined,
     raw: undefined,
     exitWithStdin: false,
+    secure: undefined,
   };
   const number = (i) => {
     const n = Number(argv[i]);
@@ -74,6 +76,7 @@ function parseArguments(argv) {
       case "--silent": options.raw = "silent"; break;
       case "--garbage": options.raw = "garbage"; break;
       case "--exit-with-stdin": options.exitWithStdin = true; break;
+      case "--secure": options.secure = argv[++i]; break;
       default: throw new Error(`unknown option ${argv[i]}`);
     }
   }
@@ -146,6 +149,8 @@ async function startServer(options, port) {
   if (options.maxBrowse !== undefined) operationLimits.maxNodesPerBrowse = options.maxBrowse;
   if (options.maxRead !== undefined) operationLimits.maxNodesPerRead = options.maxRead;
   const secure = options.noNone;
+  const secureProfile = options.secure
+    ? await require("./secure").secureServerOptions(opcua, options.secure) : {};
   const server = new opcua.OPCUAServer({
     port,
     host: "127.0.0.1",
@@ -165,6 +170,7 @@ async function startServer(options, port) {
       maxBrowseContinuationPoints: options.maxContinuationPoints,
       operationLimits,
     },
+    ...secureProfile,
   });
   await server.initialize();
   buildAddressSpace(server.engine.addressSpace, options);

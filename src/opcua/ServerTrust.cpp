@@ -1,0 +1,134 @@
+// This file implements the checks of a server's certificate and the trust question.
+#include "opcua/ServerTrust.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "opcua/Failure.h"
+
+namespace opcua {
+
+namespace {
+
+bool SameHost(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool NamesHost(const Certificate& c, const std::string& host) {
+  for (const std::vector<std::string>& names : {c.dnsNames(), c.ipAddresses()}) {
+    for (const std::string& name : names) {
+      if (SameHost(name, host)) return true;
+    }
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text.empty() ? "no host" : text;
+}
+
+bool TrustedThisTime(const Certificate& c, const SecurityOptions& options) {
+  const std::string fingerprint = c.FingerprintHex();
+  return std::any_of(options.trustedFingerprints.begin(), options.trustedFingerprints.end(),
+                     [&](const std::string& f) { return NormalizeFingerprint(f) == fingerprint; });
+}
+
+void CheckTrust(const Pki& pki, const std::vector<Certificate>& chain, const std::string& url,
+                const std::string& host, const SecurityOptions& options) {
+  const Certificate& c = chain.front();
+  const TrustCheck check = pki.Check(chain);
+  switch (check.verdict) {
+    case TrustCheck::Verdict::Trusted:
+      return;
+    case TrustCheck::Verdict::Invalid:
+      throw StatusError(url, "the server's certificate is not valid (" + check.detail + ")",
+                        status::kBadCertificateInvalid);
+    case TrustCheck::Verdict::Revoked:
+      throw StatusError(url, "the server's certificate has been revoked",
+                        status::kBadCertificateRevoked);
+    case TrustCheck::Verdict::Expired:
+      throw StatusError(url, "the server's certificate expired on " + FormatUtc(c.notAfter()),
+                        status::kBadCertificateTimeInvalid);
+    case TrustCheck::Verdict::NotYetValid:
+      throw StatusError(url,
+                        "the server's certificate is not valid before " + FormatUtc(c.notBefore()),
+                        status::kBadCertificateTimeInvalid);
+    case TrustCheck::Verdict::Untrusted:
+      break;
+  }
+  if (TrustedThisTime(c, options)) return;
+  const std::filesystem::path rejected = pki.Reject(c);
+  if (!options.trustServer) {
+    throw StatusError(
+        url,
+        "the server's certificate is not trusted (SHA-256 " + c.Fingerprint() +
+            "); it was copied to " + rejected.string() + "; to trust it, move that file to " +
+            pki.folder("trusted/certs").string() + " or use --trust-server " + c.FingerprintHex(),
+        status::kBadCertificateUntrusted);
+  }
+  switch (options.trustServer({TrustQuestion::Reason::Unknown, url, host, c, rejected})) {
+    case TrustAnswer::Always:
+      pki.Trust(c);
+      return;
+    case TrustAnswer::ThisTime:
+      return;
+    case TrustAnswer::Cancel:
+      break;
+  }
+  throw StatusError(url, "the server's certificate is not trusted",
+                    status::kBadCertificateUntrusted);
+}
+
+}  // namespace
+
+std::string NormalizeFingerprint(std::string_view text) {
+  std::string hex;
+  for (char ch : text) {
+    if (ch != ':') hex += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  return hex;
+}
+
+Certificate CheckServerCertificate(const Pki& pki, const EndpointDescription& endpoint,
+                                   const std::string& url, const std::string& host,
+                                   const SecurityOptions& options) {
+  std::vector<Certificate> chain;
+  try {
+    chain = Certificate::ChainFromDer(endpoint.serverCertificate);
+  } catch (const platform::ComError&) {
+    throw StatusError(url, "the server's certificate does not parse",
+                      status::kBadCertificateInvalid);
+  }
+  CheckTrust(pki, chain, url, host, options);
+  const Certificate& c = chain.front();
+  const std::vector<std::string> uris = c.uris();
+  const std::string& uri = endpoint.server.applicationUri;
+  if (std::find(uris.begin(), uris.end(), uri) == uris.end()) {
+    throw StatusError(url,
+                      "the server's certificate was issued for application " + Joined(uris) +
+                          ", not for the server's " + uri,
+                      status::kBadCertificateUriInvalid);
+  }
+  if (NamesHost(c, host)) return c;
+  const auto otherHost = [&] {
+    return StatusError(url,
+                       "the server's certificate was issued for another host (" +
+                           Joined(c.dnsNames()) + (c.ipAddresses().empty() ? "" : ", ") +
+                           (c.ipAddresses().empty() ? "" : Joined(c.ipAddresses())) +
+                           "), not for " + host,
+                       status::kBadCertificateHostNameInvalid);
+  };
+  if (!options.trustServer) throw otherHost();
+  if (options.trustServer({TrustQuestion::Reason::OtherHost, url, host, c, {}}) ==
+      TrustAnswer::Cancel) {
+    throw otherHost();
+  }
+  return c;
+}
+
+}  // namespace opcua

@@ -1,0 +1,252 @@
+// The client against the node-opcua test server's secure profile: every policy in both modes
+// browses as None does; user names, passwords and user certificates; trust in both directions.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "opcua/Client.h"
+#include "opcua/Pki.h"
+#include "opcua/SecurityPolicies.h"
+#include "opcua/SecurityPolicy.h"
+#include "platform/Utf.h"
+#include "uapeer/UaCatalog.h"
+#include "uapeer/UaPeer.h"
+
+namespace opcua {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A password made for this run, handed to the peer through its environment.
+std::string RunPassword() {
+  static const std::string password = [] {
+    const ByteString bytes = crypto::RandomBytes(12);
+    std::string text = "pw";
+    for (unsigned char b : bytes) text += "abcdefghijklmnopqrstuvwxyz0123456789"[b % 36];
+    return text;
+  }();
+  return password;
+}
+
+BrowseDescription Children(const NodeId& node) {
+  BrowseDescription d;
+  d.nodeId = node;
+  return d;
+}
+
+// The names below the test folder, sorted.
+std::vector<std::string> TestNames(Client& client) {
+  const auto results = client.Browse({Children(NodeId(2, "Test"))}, 0).get();
+  std::vector<std::string> names;
+  for (const ReferenceDescription& r : results.at(0).references) names.push_back(r.browseName.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FailureOf(const std::function<void()>& connect) {
+  try {
+    connect();
+  } catch (const platform::ComError& e) {
+    return platform::ToUtf8(e.description());
+  }
+  return "connected";
+}
+
+// Puts a certificate in a folder under a name of its own (the client PKIs all name theirs alike).
+void Copy(const fs::path& from, const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy_file(from, folder / (Certificate::FromFile(from).FingerprintHex() + ".der"),
+                fs::copy_options::overwrite_existing);
+}
+
+// A client PKI of its own whose certificate the peer trusts.
+void TrustedByPeer(const fs::path& pkiFolder, const fs::path& peerFolder) {
+  const Pki pki(pkiFolder);
+  pki.OwnCertificate();
+  Copy(pki.OwnCertificateFile(), peerFolder / "server-pki/trusted/certs");
+}
+
+// One secure peer for the suite; the client's PKI trusts the peer and the peer trusts the
+// client, unless a test makes a PKI of its own.
+class SecurePeerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folders_ = std::make_unique<uapeer::UaCatalog>();
+    setenv("OIB_PEER_PASSWORD", RunPassword().c_str(), 1);
+    TrustedByPeer(ClientPki(), PeerFolder());
+    MakeUserCertificate();
+    peer_ = std::make_unique<uapeer::UaPeer>(
+        std::vector<std::string>{"--secure", PeerFolder().string()});
+    Pki(ClientPki()).Trust(PeerCertificate());
+  }
+  static void TearDownTestSuite() {
+    peer_.reset();
+    folders_.reset();
+  }
+
+  static fs::path ClientPki() { return folders_->folder() / "client-pki"; }
+  static fs::path PeerFolder() { return folders_->folder() / "peer"; }
+  static Certificate PeerCertificate() {
+    return Certificate::FromFile(PeerFolder() / "server-pki/own/certs/certificate.pem");
+  }
+  static fs::path UserFolder() { return folders_->folder() / "user"; }
+
+  // A user certificate the peer trusts (user.der, user.pem) and one it does not (stranger.*).
+  static void MakeUserCertificate() {
+    fs::create_directories(UserFolder());
+    for (const char* name : {"user", "stranger"}) {
+      CertificateRequest request;
+      request.commonName = name;
+      request.applicationUri = std::string("urn:oib:test:") + name;
+      const CertificateAndKey pair = CreateSelfSignedCertificate(request);
+      std::ofstream(UserFolder() / (std::string(name) + ".der"), std::ios::binary)
+          << pair.certificate.der();
+      std::ofstream(UserFolder() / (std::string(name) + ".pem")) << pair.key.PrivatePem();
+    }
+    Copy(UserFolder() / "user.der", PeerFolder() / "user-pki/trusted/certs");
+  }
+
+  static ClientOptions Options(std::string policy, SecurityChoice choice) {
+    ClientOptions options;
+    options.security.pkiFolder = ClientPki();
+    options.security.policy = std::move(policy);
+    options.security.choice = choice;
+    return options;
+  }
+
+  static std::unique_ptr<uapeer::UaCatalog> folders_;
+  static std::unique_ptr<uapeer::UaPeer> peer_;
+};
+
+std::unique_ptr<uapeer::UaCatalog> SecurePeerTest::folders_;
+std::unique_ptr<uapeer::UaPeer> SecurePeerTest::peer_;
+
+TEST_F(SecurePeerTest, EveryPolicyInBothModesBrowsesAsNoneDoes) {
+  const auto none = Client::Connect(peer_->endpoint(), Options("", SecurityChoice::None));
+  EXPECT_EQ(none->endpoint().securityPolicyUri, kSecurityPolicyNone);
+  const std::vector<std::string> expected = TestNames(*none);
+  ASSERT_FALSE(expected.empty());
+  for (const PolicySuite& suite : PolicySuites()) {
+    for (SecurityChoice mode : {SecurityChoice::Sign, SecurityChoice::SignAndEncrypt}) {
+      SCOPED_TRACE(std::string(suite.name) +
+                   (mode == SecurityChoice::Sign ? " Sign" : " SignAndEncrypt"));
+      const auto client =
+          Client::Connect(peer_->endpoint(), Options(std::string(suite.name), mode));
+      EXPECT_EQ(client->endpoint().securityPolicyUri, suite.uri);
+      EXPECT_EQ(client->endpoint().securityMode, mode == SecurityChoice::Sign
+                                                     ? MessageSecurityMode::Sign
+                                                     : MessageSecurityMode::SignAndEncrypt);
+      EXPECT_EQ(TestNames(*client), expected);
+    }
+  }
+}
+
+TEST_F(SecurePeerTest, BestChoosesTheStrongestDefaultPolicyWithEncryption) {
+  const auto client = Client::Connect(peer_->endpoint(), Options("", SecurityChoice::Best));
+  EXPECT_EQ(client->endpoint().securityMode, MessageSecurityMode::SignAndEncrypt);
+  const PolicySuite* suite = FindPolicySuite(client->endpoint().securityPolicyUri);
+  ASSERT_NE(suite, nullptr);
+  EXPECT_FALSE(suite->deprecated);
+  EXPECT_EQ(client->channelUrl(), peer_->endpoint());
+}
+
+TEST_F(SecurePeerTest, UserNameAndPasswordLogIn) {
+  ClientOptions options = Options("Aes256_Sha256_RsaPss", SecurityChoice::SignAndEncrypt);
+  options.security.user.kind = UserIdentity::Kind::UserName;
+  options.security.user.userName = "operator";
+  options.security.user.password = RunPassword();
+  EXPECT_FALSE(TestNames(*Client::Connect(peer_->endpoint(), options)).empty());
+  options = Options("Basic256Sha256", SecurityChoice::Sign);
+  options.security.user = {UserIdentity::Kind::UserName, "operator", RunPassword(), {}, {}};
+  EXPECT_FALSE(TestNames(*Client::Connect(peer_->endpoint(), options)).empty());
+}
+
+TEST_F(SecurePeerTest, AWrongPasswordIsRefusedWithoutShowingIt) {
+  ClientOptions options = Options("Basic256Sha256", SecurityChoice::SignAndEncrypt);
+  options.security.user = {UserIdentity::Kind::UserName, "operator", RunPassword() + "x", {}, {}};
+  const std::string failure = FailureOf([&] { Client::Connect(peer_->endpoint(), options); });
+  EXPECT_EQ(failure, peer_->endpoint() +
+                         ": the server refused the user name or password of \"operator\": "
+                         "BadUserAccessDenied (0x801F0000)");
+  EXPECT_EQ(failure.find(RunPassword()), std::string::npos);
+}
+
+TEST_F(SecurePeerTest, AUserCertificateLogsInAndAnUnknownOneIsRefused) {
+  ClientOptions options = Options("Aes128_Sha256_RsaOaep", SecurityChoice::SignAndEncrypt);
+  options.security.user.kind = UserIdentity::Kind::Certificate;
+  options.security.user.certificateFile = UserFolder() / "user.der";
+  options.security.user.privateKeyFile = UserFolder() / "user.pem";
+  EXPECT_FALSE(TestNames(*Client::Connect(peer_->endpoint(), options)).empty());
+  options.security.user.certificateFile = UserFolder() / "stranger.der";
+  options.security.user.privateKeyFile = UserFolder() / "stranger.pem";
+  const std::string failure = FailureOf([&] { Client::Connect(peer_->endpoint(), options); });
+  EXPECT_TRUE(failure.starts_with(peer_->endpoint() + ": the server refused the user certificate " +
+                                  (UserFolder() / "stranger.der").string() + ": Bad"))
+      << failure;
+}
+
+TEST_F(SecurePeerTest, AServerThatDoesNotTrustThisClientSaysWhatToTrust) {
+  uapeer::UaCatalog stranger;
+  const Pki pki(stranger.folder());
+  pki.Trust(PeerCertificate());
+  ClientOptions options = Options("Basic256Sha256", SecurityChoice::SignAndEncrypt);
+  options.security.pkiFolder = stranger.folder();
+  EXPECT_EQ(FailureOf([&] { Client::Connect(peer_->endpoint(), options); }),
+            peer_->endpoint() + ": the server does not trust this client's certificate: trust " +
+                (stranger.folder() / "own/certs/opc-item-browser.der").string() +
+                " on the server: BadSecurityChecksFailed (0x80130000)");
+}
+
+TEST_F(SecurePeerTest, AnUnknownServerIsRefusedAndRejectedWithoutAHostToAsk) {
+  uapeer::UaCatalog fresh;
+  TrustedByPeer(fresh.folder(), PeerFolder());
+  ClientOptions options = Options("Basic256Sha256", SecurityChoice::SignAndEncrypt);
+  options.security.pkiFolder = fresh.folder();
+  const Certificate server = PeerCertificate();
+  const fs::path rejected = fresh.folder() / "rejected/certs" / (server.FingerprintHex() + ".der");
+  EXPECT_EQ(FailureOf([&] { Client::Connect(peer_->endpoint(), options); }),
+            peer_->endpoint() + ": the server's certificate is not trusted (SHA-256 " +
+                server.Fingerprint() + "); it was copied to " + rejected.string() +
+                "; to trust it, move that file to " + (fresh.folder() / "trusted/certs").string() +
+                " or use --trust-server " + server.FingerprintHex() +
+                ": BadCertificateUntrusted (0x801A0000)");
+  EXPECT_TRUE(fs::exists(rejected));
+  options.security.trustedFingerprints = {server.Fingerprint()};
+  EXPECT_TRUE(Client::Connect(peer_->endpoint(), options)->connected());
+}
+
+TEST_F(SecurePeerTest, TrustAlwaysIsNotAskedAgain) {
+  uapeer::UaCatalog fresh;
+  TrustedByPeer(fresh.folder(), PeerFolder());
+  ClientOptions options = Options("Aes256_Sha256_RsaPss", SecurityChoice::SignAndEncrypt);
+  options.security.pkiFolder = fresh.folder();
+  int asked = 0;
+  options.security.trustServer = [&](const TrustQuestion& q) {
+    ++asked;
+    EXPECT_EQ(q.reason, TrustQuestion::Reason::Unknown);
+    EXPECT_EQ(q.certificate.der(), PeerCertificate().der());
+    EXPECT_TRUE(fs::exists(q.rejectedFile));
+    return TrustAnswer::Always;
+  };
+  EXPECT_TRUE(Client::Connect(peer_->endpoint(), options)->connected());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(
+      fs::exists(fresh.folder() / "trusted/certs" / (PeerCertificate().FingerprintHex() + ".der")));
+  EXPECT_TRUE(Client::Connect(peer_->endpoint(), options)->connected());
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(SecurePeerTest, ADeprecatedPolicyIsChosenOnlyWhenNamed) {
+  for (const PolicySuite& suite : PolicySuites()) {
+    if (!suite.deprecated) continue;
+    ClientOptions options = Options("", SecurityChoice::SignAndEncrypt);
+    EXPECT_NE(Client::Connect(peer_->endpoint(), options)->endpoint().securityPolicyUri, suite.uri);
+  }
+}
+
+}  // namespace
+}  // namespace opcua
