@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "TamperProxy.h"
 #include "opcua/Client.h"
 #include "opcua/Pki.h"
 #include "opcua/SecurityPolicies.h"
@@ -246,6 +248,80 @@ TEST_F(SecurePeerTest, ADeprecatedPolicyIsChosenOnlyWhenNamed) {
     ClientOptions options = Options("", SecurityChoice::SignAndEncrypt);
     EXPECT_NE(Client::Connect(peer_->endpoint(), options)->endpoint().securityPolicyUri, suite.uri);
   }
+}
+
+// Through a proxy on another loopback address: the client connects to the host it was given
+// with the endpoint's port, and the certificate, issued for 127.0.0.1, is for another host.
+ClientOptions ThroughProxy(ClientOptions options) {
+  options.security.trustServer = [](const TrustQuestion& q) {
+    EXPECT_EQ(q.reason, TrustQuestion::Reason::OtherHost);
+    EXPECT_EQ(q.host, "127.0.0.2");
+    return TrustAnswer::ThisTime;
+  };
+  return options;
+}
+
+TEST_F(SecurePeerTest, AChangedDroppedOrRepeatedChunkClosesTheChannel) {
+  using Action = testing::TamperProxy::Action;
+  testing::TamperProxy proxy(peer_->port());
+  struct Case {
+    Action action;
+    std::string failure;
+  } cases[] = {
+      {Action::FlipByte,
+       ": a message from the server failed its security check (a chunk's signature does not "
+       "verify); the channel is closed"},
+      {Action::Twice, ", which does not follow the one before (BadSequenceNumberInvalid"},
+      {Action::Drop, ", which does not follow the one before (BadSequenceNumberInvalid"},
+  };
+  for (const Case& c : cases) {
+    for (const char* policy : {"Basic256Sha256", "Aes256_Sha256_RsaPss"}) {
+      SCOPED_TRACE(std::string(policy) + " " + c.failure);
+      const auto client = Client::Connect(
+          proxy.endpoint(), ThroughProxy(Options(policy, SecurityChoice::SignAndEncrypt)));
+      EXPECT_EQ(client->channelUrl(), proxy.endpoint());
+      proxy.Next(c.action);
+      // Two requests in flight: a dropped answer shows by the gap before the next one.
+      std::future<std::vector<BrowseResult>> browses[] = {
+          client->Browse({Children(NodeId(2, "Test"))}, 0),
+          client->Browse({Children(NodeId(2, "Test"))}, 0)};
+      std::string failure;
+      for (auto& browse : browses) {
+        try {
+          browse.get();
+        } catch (const platform::ComError& e) {
+          if (failure.empty()) failure = platform::ToUtf8(e.description());
+        }
+      }
+      EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+      EXPECT_FALSE(client->connected());
+    }
+  }
+}
+
+TEST(SecurePeerRenewal, TokensAreRenewedWithNewKeysInTheMiddleOfBrowsing) {
+  uapeer::UaCatalog folders;
+  TrustedByPeer(folders.folder() / "client", folders.folder() / "peer");
+  std::ofstream(folders.folder() / "peer/peer.json") << R"({"tokenLifetime": 2500})";
+  uapeer::UaPeer peer({"--secure", (folders.folder() / "peer").string()});
+  Pki(folders.folder() / "client")
+      .Trust(Certificate::FromFile(folders.folder() / "peer/server-pki/own/certs/certificate.pem"));
+  testing::TamperProxy proxy(peer.port());
+  ClientOptions options;
+  options.security.pkiFolder = folders.folder() / "client";
+  options.security.choice = SecurityChoice::SignAndEncrypt;
+  options.channelLifetime = std::chrono::milliseconds(2500);
+  const auto client = Client::Connect(proxy.endpoint(), ThroughProxy(options));
+  const std::vector<std::string> names = TestNames(*client);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+  int browses = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(TestNames(*client), names);
+    ++browses;
+  }
+  EXPECT_TRUE(client->connected());
+  // GetEndpoints' channel, the session's, and at least two renewals of it.
+  EXPECT_GE(proxy.openRequests(), 4) << browses << " browses";
 }
 
 }  // namespace
