@@ -1,11 +1,15 @@
 // This file implements the addressing of OPC UA servers by URL and by catalog entry.
 #include "automation/UaAddressing.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "automation/NamespaceFile.h"
 #include "automation/ServerFolders.h"
 #include "opcua/EndpointUrl.h"
+#include "opcua/SecurityPolicies.h"
 #include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/FileText.h"
@@ -94,9 +98,61 @@ void ReadMember(UaTarget& target, const std::string& key, const Json& value,
         value.get<uint64_t>() > 86400000)
       Fault(file, place, "expected milliseconds from 1 to 86400000");
     target.timeout = std::chrono::milliseconds(value.get<uint64_t>());
+  } else if (key == "security") {
+    opcua::SecurityChoice choice;
+    if (!opcua::ParseSecurityChoice(Text(value, file, place), choice))
+      Fault(file, place, "expected \"best\", \"None\", \"Sign\" or \"SignAndEncrypt\"");
+    target.security = choice;
+  } else if (key == "policy") {
+    target.policy = Text(value, file, place);
+    if (target.policy != "None" && !opcua::FindPolicySuite(target.policy)) {
+      std::string names = "None";
+      for (const opcua::PolicySuite& suite : opcua::PolicySuites()) {
+        names += ", " + std::string(suite.name);
+      }
+      Fault(file, place, "expected a security policy (" + names + ")");
+    }
+  } else if (key == "user") {
+    target.user = Text(value, file, place);
+  } else if (key == "passwordFile" || key == "userCertificate" || key == "userKey") {
+    const std::filesystem::path path = file.parent_path() / Text(value, file, place);
+    (key == "passwordFile" ? target.passwordFile
+     : key == "userKey"    ? target.userKey
+                           : target.userCertificate) = path;
   } else {
     Fault(file, place, "unknown key");
   }
+}
+
+// A secret's file: refused when its group or others may read it.
+std::string ReadSecretFile(const std::filesystem::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    throw platform::ComError::FromHResult(platform::hr::kFail,
+                                          platform::FromUtf8(file.string() + ": not found"));
+  }
+  if ((st.st_mode & 077) != 0) {
+    throw platform::ComError::FromHResult(
+        platform::hr::kFail,
+        platform::FromUtf8(file.string() +
+                           ": others than its owner may read it; make it private (chmod 600)"));
+  }
+  return platform::ReadFileBytes(file);
+}
+
+std::string PasswordOf(const UaTarget& target) {
+  if (!target.passwordFile.empty()) {
+    std::string password = ReadSecretFile(target.passwordFile);
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+      password.pop_back();
+    }
+    return password;
+  }
+  if (const char* password = std::getenv("OIB_UA_PASSWORD")) return password;
+  throw platform::ComError::FromHResult(
+      platform::hr::kFail,
+      platform::FromUtf8("no password for the user \"" + target.user +
+                         "\": set OIB_UA_PASSWORD or the catalog option \"passwordFile\""));
 }
 
 // A catalog entry of kind "opcua": an object whose members are each small.
@@ -151,6 +207,26 @@ std::optional<UaTarget> FindUaTarget(std::u16string_view progID, const Catalog& 
   std::optional<ServerFile> file = FindServerFile(catalog.folders(), progID);
   if (!file) return std::nullopt;
   return ReadCatalogEntry(file->path);
+}
+
+void ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options) {
+  if (target.security) options.choice = *target.security;
+  if (!target.policy.empty()) options.policy = target.policy;
+  opcua::UserIdentity& user = options.user;
+  if (!target.userCertificate.empty()) {
+    if (target.userKey.empty()) {
+      throw platform::ComError::FromHResult(
+          platform::hr::kFail, u"\"userCertificate\" needs \"userKey\", its private key");
+    }
+    ReadSecretFile(target.userKey);
+    user.kind = opcua::UserIdentity::Kind::Certificate;
+    user.certificateFile = target.userCertificate;
+    user.privateKeyFile = target.userKey;
+  } else if (!target.user.empty()) {
+    user.kind = opcua::UserIdentity::Kind::UserName;
+    if (user.userName != target.user || user.password.empty()) user.password = PasswordOf(target);
+    user.userName = target.user;
+  }
 }
 
 std::string EndpointOnNode(const std::string& endpoint, const std::optional<std::u16string>& node) {

@@ -4,11 +4,16 @@
 //    "timeout": 10000}
 // ("startNode" default the Objects folder, any NodeId text form; "itemIds" "nodeid" (default)
 // or "nsu" for item IDs that name their namespace by URI; "timeout" of each request in
-// milliseconds; "comment" allowed; other keys are faults).
+// milliseconds; "comment" allowed; other keys are faults). Security: "security" "best"
+// (default), "None", "Sign" or "SignAndEncrypt"; "policy" a policy name; "user" a user name,
+// whose password comes from "passwordFile" (a file only its owner may read) or the environment
+// variable OIB_UA_PASSWORD; "userCertificate" and "userKey" a user's certificate and private key
+// (the key a file only its owner may read). Relative paths are relative to the entry's folder.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +22,7 @@
 
 #include "automation/Catalog.h"
 #include "opcua/NodeId.h"
+#include "opcua/Security.h"
 
 namespace automation {
 
@@ -25,7 +31,18 @@ struct UaTarget {
   std::string startNode = "i=85";
   bool namespaceUriIds = false;
   std::optional<std::chrono::milliseconds> timeout;
+  std::optional<opcua::SecurityChoice> security;
+  std::string policy;
+  std::string user;
+  std::filesystem::path passwordFile;
+  std::filesystem::path userCertificate;
+  std::filesystem::path userKey;
 };
+
+// The target's security choices applied to options: the endpoint choice and the user, with the
+// password read from the target's passwordFile or OIB_UA_PASSWORD unless options hold one. A
+// password or key file that others may read, or a user without a password, is E_FAIL saying so.
+void ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options);
 
 // True for a ProgID that begins with "opc.tcp://" (ASCII case ignored).
 bool IsUaUrl(std::u16string_view progID);

@@ -98,6 +98,7 @@ class UaServer : public OPCServer {
   void connectTo(const UaTarget& target, const std::optional<std::u16string>& node) {
     opcua::ClientOptions options = options_;
     if (target.timeout) options.requestTimeout = options.connectTimeout = *target.timeout;
+    ApplySecurity(target, options.security);
     std::shared_ptr<opcua::Client> client =
         opcua::Client::Connect(EndpointOnNode(target.endpoint, node), options);
     namespaces_ = std::make_shared<NamespaceTable>(client->namespaceArray());

@@ -15,6 +15,7 @@
 #include "opcua/SecurityPolicies.h"
 #include "opcua/SecurityPolicy.h"
 #include "platform/Utf.h"
+#include "uapeer/SecurePeer.h"
 #include "uapeer/UaCatalog.h"
 #include "uapeer/UaPeer.h"
 
@@ -22,17 +23,6 @@ namespace opcua {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A password made for this run, handed to the peer through its environment.
-std::string RunPassword() {
-  static const std::string password = [] {
-    const ByteString bytes = crypto::RandomBytes(12);
-    std::string text = "pw";
-    for (unsigned char b : bytes) text += "abcdefghijklmnopqrstuvwxyz0123456789"[b % 36];
-    return text;
-  }();
-  return password;
-}
 
 BrowseDescription Children(const NodeId& node) {
   BrowseDescription d;
@@ -58,59 +48,25 @@ std::string FailureOf(const std::function<void()>& connect) {
   return "connected";
 }
 
-// Puts a certificate in a folder under a name of its own (the client PKIs all name theirs alike).
-void Copy(const fs::path& from, const fs::path& folder) {
-  fs::create_directories(folder);
-  fs::copy_file(from, folder / (Certificate::FromFile(from).FingerprintHex() + ".der"),
-                fs::copy_options::overwrite_existing);
-}
-
-// A client PKI of its own whose certificate the peer trusts.
-void TrustedByPeer(const fs::path& pkiFolder, const fs::path& peerFolder) {
-  const Pki pki(pkiFolder);
-  pki.OwnCertificate();
-  Copy(pki.OwnCertificateFile(), peerFolder / "server-pki/trusted/certs");
-}
-
 // One secure peer for the suite; the client's PKI trusts the peer and the peer trusts the
 // client, unless a test makes a PKI of its own.
 class SecurePeerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folders_ = std::make_unique<uapeer::UaCatalog>();
-    setenv("OIB_PEER_PASSWORD", RunPassword().c_str(), 1);
-    TrustedByPeer(ClientPki(), PeerFolder());
-    MakeUserCertificate();
-    peer_ = std::make_unique<uapeer::UaPeer>(
-        std::vector<std::string>{"--secure", PeerFolder().string()});
-    Pki(ClientPki()).Trust(PeerCertificate());
+    secure_ = std::make_unique<uapeer::SecurePeer>(ClientPki());
+    peer_ = &secure_->peer();
   }
   static void TearDownTestSuite() {
-    peer_.reset();
+    secure_.reset();
     folders_.reset();
   }
 
   static fs::path ClientPki() { return folders_->folder() / "client-pki"; }
-  static fs::path PeerFolder() { return folders_->folder() / "peer"; }
-  static Certificate PeerCertificate() {
-    return Certificate::FromFile(PeerFolder() / "server-pki/own/certs/certificate.pem");
-  }
-  static fs::path UserFolder() { return folders_->folder() / "user"; }
-
-  // A user certificate the peer trusts (user.der, user.pem) and one it does not (stranger.*).
-  static void MakeUserCertificate() {
-    fs::create_directories(UserFolder());
-    for (const char* name : {"user", "stranger"}) {
-      CertificateRequest request;
-      request.commonName = name;
-      request.applicationUri = std::string("urn:oib:test:") + name;
-      const CertificateAndKey pair = CreateSelfSignedCertificate(request);
-      std::ofstream(UserFolder() / (std::string(name) + ".der"), std::ios::binary)
-          << pair.certificate.der();
-      std::ofstream(UserFolder() / (std::string(name) + ".pem")) << pair.key.PrivatePem();
-    }
-    Copy(UserFolder() / "user.der", PeerFolder() / "user-pki/trusted/certs");
-  }
+  static Certificate PeerCertificate() { return secure_->certificate(); }
+  static fs::path UserFolder() { return secure_->userFolder(); }
+  static std::string RunPassword() { return uapeer::SecurePeer::Password(); }
+  static void TrustedByPeer(const fs::path& pki) { secure_->TrustClient(pki); }
 
   static ClientOptions Options(std::string policy, SecurityChoice choice) {
     ClientOptions options;
@@ -121,11 +77,13 @@ class SecurePeerTest : public ::testing::Test {
   }
 
   static std::unique_ptr<uapeer::UaCatalog> folders_;
-  static std::unique_ptr<uapeer::UaPeer> peer_;
+  static std::unique_ptr<uapeer::SecurePeer> secure_;
+  static const uapeer::UaPeer* peer_;
 };
 
 std::unique_ptr<uapeer::UaCatalog> SecurePeerTest::folders_;
-std::unique_ptr<uapeer::UaPeer> SecurePeerTest::peer_;
+std::unique_ptr<uapeer::SecurePeer> SecurePeerTest::secure_;
+const uapeer::UaPeer* SecurePeerTest::peer_;
 
 TEST_F(SecurePeerTest, EveryPolicyInBothModesBrowsesAsNoneDoes) {
   const auto none = Client::Connect(peer_->endpoint(), Options("", SecurityChoice::None));
@@ -205,7 +163,7 @@ TEST_F(SecurePeerTest, AServerThatDoesNotTrustThisClientSaysWhatToTrust) {
 
 TEST_F(SecurePeerTest, AnUnknownServerIsRefusedAndRejectedWithoutAHostToAsk) {
   uapeer::UaCatalog fresh;
-  TrustedByPeer(fresh.folder(), PeerFolder());
+  TrustedByPeer(fresh.folder());
   ClientOptions options = Options("Basic256Sha256", SecurityChoice::SignAndEncrypt);
   options.security.pkiFolder = fresh.folder();
   const Certificate server = PeerCertificate();
@@ -223,7 +181,7 @@ TEST_F(SecurePeerTest, AnUnknownServerIsRefusedAndRejectedWithoutAHostToAsk) {
 
 TEST_F(SecurePeerTest, TrustAlwaysIsNotAskedAgain) {
   uapeer::UaCatalog fresh;
-  TrustedByPeer(fresh.folder(), PeerFolder());
+  TrustedByPeer(fresh.folder());
   ClientOptions options = Options("Aes256_Sha256_RsaPss", SecurityChoice::SignAndEncrypt);
   options.security.pkiFolder = fresh.folder();
   int asked = 0;
@@ -300,15 +258,11 @@ TEST_F(SecurePeerTest, AChangedDroppedOrRepeatedChunkClosesTheChannel) {
 }
 
 TEST(SecurePeerRenewal, TokensAreRenewedWithNewKeysInTheMiddleOfBrowsing) {
-  uapeer::UaCatalog folders;
-  TrustedByPeer(folders.folder() / "client", folders.folder() / "peer");
-  std::ofstream(folders.folder() / "peer/peer.json") << R"({"tokenLifetime": 2500})";
-  uapeer::UaPeer peer({"--secure", (folders.folder() / "peer").string()});
-  Pki(folders.folder() / "client")
-      .Trust(Certificate::FromFile(folders.folder() / "peer/server-pki/own/certs/certificate.pem"));
-  testing::TamperProxy proxy(peer.port());
+  uapeer::UaCatalog folder;
+  uapeer::SecurePeer peer(folder.folder(), R"({"tokenLifetime": 2500})");
+  testing::TamperProxy proxy(peer.peer().port());
   ClientOptions options;
-  options.security.pkiFolder = folders.folder() / "client";
+  options.security.pkiFolder = folder.folder();
   options.security.choice = SecurityChoice::SignAndEncrypt;
   options.channelLifetime = std::chrono::milliseconds(2500);
   const auto client = Client::Connect(proxy.endpoint(), ThroughProxy(options));
