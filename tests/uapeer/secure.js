@@ -28,6 +28,7 @@ function readSettings(folder) {
 async function createServerCertificate(opcua, manager, settings) {
   await manager.initialize();
   const file = path.join(manager.rootDir, "own/certs/certificate.pem");
+  if (fs.existsSync(file)) return file;  // a restarted peer keeps the certificate it had
   const day = 24 * 3600 * 1000;
   const expired = settings.certificate === "expired";
   const otherHost = settings.certificate === "otherhost";
