@@ -9,6 +9,7 @@
 #include "CursesTerminal.h"
 #include "automation/UaServer.h"
 #include "host/Options.h"
+#include "opcbrowse/PasswordPrompt.h"
 #include "opcbrowse/Script.h"
 #include "opcbrowse/Session.h"
 #include "platform/ComError.h"
@@ -69,7 +70,16 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = host::AnswerInformationOptions(options, host::UsageText()))
     return *status;
   // OPC UA servers by their endpoint or catalog entry, every other ProgID a simulation server.
-  automation::ServerFactory servers = automation::DefaultServerFactory();
-  if (options.runScript) return RunScriptFile(options.script, std::move(servers));
-  return Browse(std::move(options), std::move(servers));
+  if (options.runScript) {
+    return RunScriptFile(options.script, automation::DefaultServerFactory());
+  }
+  opcua::ClientOptions client;
+  try {
+    client = host::ClientOptionsOf(options, opcbrowse::PromptPassword);
+  } catch (const platform::ComError& e) {
+    std::cerr << Description(e);
+    return host::exitStatus::kUsage;
+  }
+  return Browse(std::move(options),
+                automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client));
 }

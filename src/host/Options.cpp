@@ -1,12 +1,16 @@
 // This file implements the command line of opcbrowse.
 #include "host/Options.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <utility>
 
+#include "host/EndpointTable.h"
 #include "host/ItemFiles.h"
 #include "host/ServerList.h"
+#include "opcua/SecurityPolicies.h"
+#include "opcua/ServerTrust.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
 #include "platform/Utf.h"
@@ -50,6 +54,55 @@ void CheckFileKind(const std::string& option, const std::string& file) {
   } catch (const platform::ComError& e) {
     Usage(option + " " + platform::ToUtf8(e.description()));
   }
+}
+
+void CheckPolicy(const std::string& policy) {
+  if (policy == "None" || opcua::FindPolicySuite(policy)) return;
+  std::string names = "None";
+  for (const opcua::PolicySuite& suite : opcua::PolicySuites())
+    names += ", " + std::string(suite.name);
+  Usage("--policy takes " + names + ", not \"" + policy + "\"");
+}
+
+std::string Fingerprint(const std::string& text) {
+  const std::string hex = opcua::NormalizeFingerprint(text);
+  if (hex.size() != 64 || hex.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+    Usage("--trust-server takes a SHA-256 fingerprint (64 hex digits), not \"" + text + "\"");
+  }
+  return hex;
+}
+
+// The OPC UA options; false when arg is none of them.
+bool SecurityOption(const std::string& arg, const std::function<std::string()>& value, Options& o) {
+  opcua::UserIdentity& user = o.security.user;
+  if (arg == "--security") {
+    const std::string mode = value();
+    if (!opcua::ParseSecurityChoice(mode, o.security.choice)) {
+      Usage("--security takes best, None, Sign or SignAndEncrypt, not \"" + mode + "\"");
+    }
+  } else if (arg == "--policy") {
+    o.security.policy = value();
+    CheckPolicy(o.security.policy);
+  } else if (arg == "--user") {
+    user.kind = opcua::UserIdentity::Kind::UserName;
+    user.userName = value();
+  } else if (arg == "--user-certificate") {
+    user.kind = opcua::UserIdentity::Kind::Certificate;
+    user.certificateFile = value();
+  } else if (arg == "--user-key") {
+    user.privateKeyFile = value();
+  } else if (arg == "--trust-server") {
+    o.security.trustedFingerprints.push_back(Fingerprint(value()));
+  } else if (arg == "--endpoints") {
+    o.endpointsUrl = value();
+  } else if (arg == "--password") {
+    Usage(
+        "a password is never taken from the command line: set OIB_UA_PASSWORD, name a "
+        "passwordFile in the catalog entry, or answer the prompt");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -110,6 +163,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.numeric = true;
     } else if (arg == "--separator") {
       o.separator = SeparatorOf(value());
+    } else if (SecurityOption(arg, value, o)) {
     } else if (arg.rfind("-", 0) == 0 && arg != "-") {
       Usage("unknown option " + arg);
     } else if (!o.progID) {
@@ -120,7 +174,28 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (inline_value) Usage(arg + " takes no value");
   }
   if (o.saveSettings && o.settingsFile.empty()) Usage("--save-settings needs --settings FILE");
+  const opcua::UserIdentity& user = o.security.user;
+  if (user.kind == opcua::UserIdentity::Kind::Certificate && user.privateKeyFile.empty()) {
+    Usage("--user-certificate needs --user-key FILE, its private key");
+  }
   return o;
+}
+
+opcua::ClientOptions ClientOptionsOf(const Options& options,
+                                     const std::function<std::string(const std::string&)>& prompt) {
+  opcua::ClientOptions client;
+  client.security = options.security;
+  opcua::UserIdentity& user = client.security.user;
+  if (user.kind != opcua::UserIdentity::Kind::UserName) return client;
+  if (const char* password = std::getenv("OIB_UA_PASSWORD")) {
+    user.password = password;
+  } else if (prompt) {
+    user.password = prompt(user.userName);
+  } else {
+    Usage("--user " + user.userName +
+          " needs a password: set OIB_UA_PASSWORD (it is never taken from the command line)");
+  }
+  return client;
 }
 
 void ApplyOptions(OPCItemBrowser& c, const Options& o) {
@@ -157,6 +232,17 @@ options:
   --compare id|name     identify items by ID or by name (CompareField)
   --numeric             data types and access rights as numbers (TypeAccessNumeric)
   --separator N         character code joining the levels of an item path (Separator)
+
+OPC UA (see "Secure connections" in the README):
+  --security MODE       best (default), None, Sign or SignAndEncrypt
+  --policy NAME         Basic256Sha256, Aes128_Sha256_RsaOaep, Aes256_Sha256_RsaPss, or
+                        (deprecated, used only when named) Basic256, Basic128Rsa15
+  --user NAME           log in with a user name; the password comes from OIB_UA_PASSWORD or
+                        a prompt, never from the command line
+  --user-certificate F  log in with a user certificate (DER or PEM) ...
+  --user-key F          ... and its private key (PEM)
+  --trust-server SHA256 trust the server certificate with this fingerprint this time
+  --endpoints URL       list the server's endpoints and their certificates, then end
 
 keys:
   Space, click on [ ]   tick or clear the highlighted node with its branch
@@ -212,6 +298,13 @@ std::optional<int> AnswerInformationOptions(const Options& options, const std::s
     std::cout << VersionText();
   } else if (options.listServers) {
     std::cout << ServerListText();
+  } else if (!options.endpointsUrl.empty()) {
+    try {
+      std::cout << EndpointTable(opcua::GetEndpoints(options.endpointsUrl));
+    } catch (const platform::ComError& e) {
+      std::cerr << "opcbrowse: " << platform::ToUtf8(e.description()) << "\n";
+      return exitStatus::kFileFailed;
+    }
   } else {
     return std::nullopt;
   }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
+#include "opcua/Client.h"
+#include "opcua/Security.h"
 #include "resources/Language.h"
 
 namespace host {
@@ -34,7 +37,18 @@ struct Options {
   std::optional<int32_t> compare;
   bool numeric = false;
   std::optional<int16_t> separator;
+
+  // OPC UA: the endpoint choice, the user and the server certificates trusted this time (the
+  // password never comes from the command line); --endpoints URL lists a server's endpoints.
+  opcua::SecurityOptions security;
+  std::string endpointsUrl;
 };
+
+// The client options of the OPC UA servers the hosts create: the security options, with a
+// user's password from OIB_UA_PASSWORD when the command line names a user. A user without a
+// password is failure 5 saying where one may come from, unless `prompt` asks the user for it.
+opcua::ClientOptions ClientOptionsOf(const Options& options,
+                                     const std::function<std::string(const std::string&)>& prompt);
 
 // Reads the arguments after the program's name. A bad command line is failure 5 whose
 // description says what is wrong.

@@ -2,6 +2,7 @@
 #include "host/Options.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,25 @@ TEST(OptionsTest, EveryOptionReachesItsField) {
   EXPECT_FALSE(o.runScript);
 }
 
+TEST(OptionsTest, TheOpcUaOptionsReachTheClientAndThePasswordComesFromElsewhere) {
+  const std::string fingerprint(64, 'a');
+  Options o = ParseOptions({"--security", "sign", "--policy", "Basic256", "--user", "op",
+                            "--trust-server", fingerprint, "--endpoints", "opc.tcp://h:1"});
+  EXPECT_EQ(o.security.choice, opcua::SecurityChoice::Sign);
+  EXPECT_EQ(o.security.policy, "Basic256");
+  EXPECT_EQ(o.security.user.userName, "op");
+  EXPECT_EQ(o.security.trustedFingerprints, std::vector<std::string>{std::string(64, 'A')});
+  EXPECT_EQ(o.endpointsUrl, "opc.tcp://h:1");
+  unsetenv("OIB_UA_PASSWORD");
+  EXPECT_EQ(host::ClientOptionsOf(o, [](const std::string& user) { return "asked " + user; })
+                .security.user.password,
+            "asked op");
+  EXPECT_THROW(host::ClientOptionsOf(o, nullptr), platform::ComError);
+  setenv("OIB_UA_PASSWORD", "from the environment", 1);
+  EXPECT_EQ(host::ClientOptionsOf(o, nullptr).security.user.password, "from the environment");
+  unsetenv("OIB_UA_PASSWORD");
+}
+
 TEST(OptionsTest, RunTakesOneScript) {
   Options o = ParseOptions({"run", "-"});
   EXPECT_TRUE(o.runScript);
@@ -57,6 +77,18 @@ TEST(OptionsTest, BadCommandLinesSayWhatIsWrong) {
            {{"--frob"}, "unknown option --frob"},
            {{"A", "B"}, "more than one ProgID: B"},
            {{"--save-settings"}, "--save-settings needs --settings FILE"},
+           {{"--security", "Encrypt"},
+            "--security takes best, None, Sign or SignAndEncrypt, not \"Encrypt\""},
+           {{"--policy", "Basic512"},
+            "--policy takes None, Aes256_Sha256_RsaPss, Basic256Sha256, Aes128_Sha256_RsaOaep, "
+            "Basic256, Basic128Rsa15, not \"Basic512\""},
+           {{"--trust-server", "AB:CD"},
+            "--trust-server takes a SHA-256 fingerprint (64 hex digits), not \"AB:CD\""},
+           {{"--user-certificate", "u.der"},
+            "--user-certificate needs --user-key FILE, its private key"},
+           {{"--password", "secret"},
+            "a password is never taken from the command line: set OIB_UA_PASSWORD, name a "
+            "passwordFile in the catalog entry, or answer the prompt"},
        }) {
     try {
       ParseOptions(c.args);
