@@ -296,11 +296,17 @@ std::u16string ButtonCaption(MsgResult button, resources::Language language) {
 DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language language, int cols,
                           int rows) {
   DialogLayout out;
-  std::vector<MsgResult> buttons = dialog.buttons == MsgButtons::YesNo
-                                       ? std::vector<MsgResult>{MsgResult::Yes, MsgResult::No}
-                                       : std::vector<MsgResult>{MsgResult::OK};
+  std::vector<MsgResult> buttons;
+  if (dialog.choices.empty()) {
+    buttons = dialog.buttons == MsgButtons::YesNo
+                  ? std::vector<MsgResult>{MsgResult::Yes, MsgResult::No}
+                  : std::vector<MsgResult>{MsgResult::OK};
+  }
+  std::vector<std::u16string> captions;
+  for (MsgResult b : buttons) captions.push_back(ButtonCaption(b, language));
+  for (const std::u16string& choice : dialog.choices) captions.push_back(u"[ " + choice + u" ]");
   int buttonsWidth = -3;
-  for (MsgResult b : buttons) buttonsWidth += host::TextWidth(ButtonCaption(b, language)) + 3;
+  for (const std::u16string& caption : captions) buttonsWidth += host::TextWidth(caption) + 3;
   int maxText = std::max(1, std::min(cols - 6, 72));
   out.lines = PromptLines(dialog.prompt, maxText);
   int inner = std::max(buttonsWidth, host::TextWidth(dialog.title) + 2);
@@ -312,9 +318,14 @@ DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language langu
   out.frame = Rect{(cols - width) / 2, (rows - height) / 2, width, height};
   int col = out.frame.col + (width - buttonsWidth) / 2;
   int row = out.frame.row + height - 2;
-  for (MsgResult b : buttons) {
-    int w = host::TextWidth(ButtonCaption(b, language));
-    out.buttons.push_back({b, Rect{col, row, w, 1}});
+  for (size_t i = 0; i < captions.size(); ++i) {
+    int w = host::TextWidth(captions[i]);
+    const Rect rect{col, row, w, 1};
+    if (i < buttons.size()) {
+      out.buttons.push_back({buttons[i], rect});
+    } else {
+      out.choices.push_back(rect);
+    }
     col += w + 3;
   }
   return out;
@@ -336,6 +347,11 @@ void DrawDialog(Grid& g, const MessageDialog& dialog, resources::Language langua
   for (const auto& [button, r] : layout.buttons) {
     uint8_t attr = button == dialog.focus ? kReverse | kBold : kPlain;
     g.put(r.col, r.row, ButtonCaption(button, language), attr, f.col + f.cols - 1);
+  }
+  for (size_t i = 0; i < layout.choices.size(); ++i) {
+    const Rect& r = layout.choices[i];
+    uint8_t attr = i == dialog.choice ? kReverse | kBold : kPlain;
+    g.put(r.col, r.row, u"[ " + dialog.choices[i] + u" ]", attr, f.col + f.cols - 1);
   }
 }
 

@@ -27,6 +27,10 @@ struct MessageDialog {
   std::u16string title;
   platform::MsgButtons buttons = platform::MsgButtons::OK;
   platform::MsgResult focus = platform::MsgResult::OK;  // the button Enter chooses
+  // A question of the host's own: these buttons in place of OK or Yes/No, the answer their
+  // index; `choice` is the one Enter chooses.
+  std::vector<std::u16string> choices;
+  size_t choice = 0;
 };
 
 // The find line while it is open.
@@ -62,6 +66,7 @@ struct DialogLayout {
   Rect frame;
   std::vector<std::u16string> lines;  // the prompt, broken into lines that fit
   std::vector<std::pair<platform::MsgResult, Rect>> buttons;
+  std::vector<Rect> choices;  // for a dialog with choices, in place of buttons
 };
 DialogLayout LayoutDialog(const MessageDialog& dialog, resources::Language language, int cols,
                           int rows);

@@ -45,8 +45,12 @@ void ShowStart(widgets::TreeView& tvw) {
 
 }  // namespace
 
-Session::Session(host::Options options, automation::ServerFactory servers)
-    : options_(std::move(options)), servers_(std::move(servers)), browseStep_(ShowStart) {
+Session::Session(host::Options options, automation::ServerFactory servers,
+                 std::shared_ptr<host::TrustQuestions> trust)
+    : options_(std::move(options)),
+      servers_(std::move(servers)),
+      trust_(std::move(trust)),
+      browseStep_(ShowStart) {
   if (!options_.itemsFile.empty()) data_ = host::ReadItemTable(options_.itemsFile);
   if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
@@ -62,6 +66,15 @@ Session::Session(host::Options options, automation::ServerFactory servers)
 
 int Session::run(Terminal& terminal) {
   TerminalHost host(terminal);
+  // The dialog is the host's only while it lives.
+  struct TrustScope {
+    host::TrustQuestions* trust;
+    ~TrustScope() {
+      if (trust) trust->setDialog(nullptr);
+    }
+  } trustScope{trust_.get()};
+  if (trust_)
+    trust_->setDialog([&host](const opcua::TrustQuestion& q) { return host.askTrust(q); });
   UiState& ui = host.ui();
   ui.panels = true;
   ui.ascii = !terminal.lineDrawing();

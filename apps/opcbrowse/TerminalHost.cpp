@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "host/HostTexts.h"
+#include "host/TrustQuestion.h"
 #include "opcbrowse/CellGeometry.h"
 
 namespace opcbrowse {
@@ -279,6 +280,81 @@ MsgResult TerminalHost::messageBox(const std::u16string& prompt, MsgButtons butt
   ui_.dialog = std::move(outer);
   redraw();
   return *chosen;
+}
+
+size_t TerminalHost::choose(const std::u16string& prompt, const std::u16string& title,
+                            std::vector<std::u16string> choices) {
+  MessageDialog dialog{prompt, title, MsgButtons::OK, MsgResult::OK, std::move(choices), 0};
+  dialog.choice = dialog.choices.size() - 1;
+  const size_t cancel = dialog.choice;
+  std::optional<MessageDialog> outer = std::exchange(ui_.dialog, std::move(dialog));
+  pressedButton_.reset();
+  pressedChoice_.reset();
+  terminal_.discardTypeAhead();
+  std::optional<size_t> chosen;
+  while (!chosen) {
+    redraw();
+    std::optional<Input> input = terminal_.poll(-1);
+    if (!input) {
+      if (terminal_.closed()) chosen = cancel;
+      continue;
+    }
+    chosen = answerChoice(*input);
+  }
+  ui_.dialog = std::move(outer);
+  redraw();
+  return *chosen;
+}
+
+std::optional<size_t> TerminalHost::answerChoice(const Input& input) {
+  MessageDialog& d = *ui_.dialog;
+  const size_t count = d.choices.size();
+  if (input.kind == Input::Kind::Char) {
+    if (input.ch == kCtrlC) leave();
+    if (input.ch == U' ') return d.choice;
+    return std::nullopt;
+  }
+  if (input.kind == Input::Kind::Key) {
+    switch (input.key) {
+      case host::HostKey::Enter:
+        return d.choice;
+      case host::HostKey::Escape:
+        return count - 1;
+      case host::HostKey::Tab:
+      case host::HostKey::Right:
+        d.choice = (d.choice + 1) % count;
+        break;
+      case host::HostKey::BackTab:
+      case host::HostKey::Left:
+        d.choice = (d.choice + count - 1) % count;
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+  if (input.kind == Input::Kind::Mouse && input.mouse.button == widgets::kLeftButton) {
+    DialogLayout layout = LayoutDialog(d, ui_.language, terminal_.cols(), terminal_.rows());
+    std::optional<size_t> under;
+    for (size_t i = 0; i < layout.choices.size(); ++i) {
+      if (layout.choices[i].contains(input.mouse.col, input.mouse.row)) under = i;
+    }
+    if (input.mouse.action == MouseInput::Action::Press) {
+      pressedChoice_ = under;
+      if (under) d.choice = *under;
+    } else if (input.mouse.action == MouseInput::Action::Release) {
+      if (under && pressedChoice_ == under) return under;
+      pressedChoice_.reset();
+    }
+  }
+  if (input.kind == Input::Kind::Resize) fitControl();
+  return std::nullopt;
+}
+
+opcua::TrustAnswer TerminalHost::askTrust(const opcua::TrustQuestion& question) {
+  return host::TrustAnswerOf(choose(host::TrustQuestionText(question, ui_.language),
+                                    host::TrustQuestionTitle(ui_.language),
+                                    host::TrustChoices(ui_.language)));
 }
 
 void TerminalHost::drainInput() {

@@ -13,6 +13,7 @@
 #include "host/Find.h"
 #include "opcbrowse/Screen.h"
 #include "opcbrowse/Terminal.h"
+#include "opcua/Security.h"
 #include "platform/HostSite.h"
 
 namespace opcbrowse {
@@ -63,6 +64,12 @@ class TerminalHost : public platform::HostSite {
   // A modal dialog until the user answers; once the input has ended, OK or No.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override;
+  // A modal question of the host's own with these choices; the index of the one chosen, the
+  // last (Cancel) on Escape or once the input has ended.
+  size_t choose(const std::u16string& prompt, const std::u16string& title,
+                std::vector<std::u16string> choices);
+  // The trust question of an OPC UA connection, as a dialog whose default is Cancel.
+  opcua::TrustAnswer askTrust(const opcua::TrustQuestion& question);
   void processPendingMessages() override;
   // Waits in slices, looking at the input in between.
   void sleep(int milliseconds) override;
@@ -74,6 +81,7 @@ class TerminalHost : public platform::HostSite {
   // is thrown.
   [[noreturn]] void leave();
   void showProgress();
+  std::optional<size_t> answerChoice(const Input& input);
   Command key(host::HostKey key);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
@@ -97,6 +105,7 @@ class TerminalHost : public platform::HostSite {
   bool aborted_ = false;
   Command held_ = Command::None;
   std::optional<platform::MsgResult> pressedButton_;
+  std::optional<size_t> pressedChoice_;
   uint32_t serverCalls_ = 0;
   std::chrono::steady_clock::time_point lastDraw_;
 };

@@ -33,11 +33,12 @@ std::string Description(const platform::ComError& e) {
   return "opcbrowse: " + platform::ToUtf8(e.description()) + "\n";
 }
 
-int Browse(host::Options options, automation::ServerFactory servers) {
+int Browse(host::Options options, automation::ServerFactory servers,
+           std::shared_ptr<host::TrustQuestions> trust) {
   host::TakeLanguageFromLocale(options);
   std::unique_ptr<Session> session;
   try {
-    session = std::make_unique<Session>(options, std::move(servers));
+    session = std::make_unique<Session>(options, std::move(servers), std::move(trust));
   } catch (const platform::ComError& e) {
     std::cerr << Description(e);
     return host::exitStatus::kFileFailed;
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     std::cerr << Description(e);
     return host::exitStatus::kUsage;
   }
+  auto trust = std::make_shared<host::TrustQuestions>();
+  client.security.trustServer = host::TrustQuestions::Asker(trust);
   return Browse(std::move(options),
-                automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client));
+                automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client),
+                std::move(trust));
 }

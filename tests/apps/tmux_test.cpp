@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "opcua/FakePeer.h"
+#include "opcua/Pki.h"
 #include "platform/Utf.h"
+#include "uapeer/SecurePeer.h"
 #include "uapeer/UaPeer.h"
 
 namespace {
@@ -391,6 +393,43 @@ TEST_F(TmuxTest, TheServersAreListedWithTheFolderEachCameFrom) {
   EXPECT_NE(tmux.screen.find("  Sim.Mine.1  (OIB_SERVER_DIR: "), std::string::npos) << tmux.screen;
   EXPECT_NE(tmux.screen.find("  Sim.Gen.<depth>.<fanout>.<items>"), std::string::npos)
       << tmux.screen;
+}
+
+TEST_F(TmuxTest, AnUnknownServerCertificateIsAskedAboutAndTrustAlwaysIsNotAskedAgain) {
+  const std::filesystem::path config = dir / "config";
+  const std::filesystem::path pki = config / "opc-item-browser/pki";
+  uapeer::SecurePeer peer(pki);
+  const opcua::Certificate server = peer.certificate();
+  const std::filesystem::path trusted = pki / "trusted/certs" / (server.FingerprintHex() + ".der");
+  std::filesystem::remove(trusted);  // the peer trusts the client, the client not yet the peer
+  AddServer("UA.Plant", R"({"kind": "opcua", "endpoint": ")" + peer.endpoint() +
+                            R"(", "startNode": "ns=2;s=Test", "security": "SignAndEncrypt"})");
+  const std::string env =
+      "OIB_SERVER_DIR=" + Quote(dir.string()) + " XDG_CONFIG_HOME=" + Quote(config.string());
+  {
+    Tmux tmux(dir / "tmux.socket");
+    tmux.start("UA.Plant --lang en", env);
+    ASSERT_TRUE(tmux.waitFor("[ Trust always ]   [ Trust this time ]   [ Cancel ]")) << tmux.screen;
+    EXPECT_NE(tmux.screen.find(" Server certificate "), std::string::npos) << tmux.screen;
+    EXPECT_NE(tmux.screen.find("The server's certificate is not trusted."), std::string::npos)
+        << tmux.screen;
+    EXPECT_NE(tmux.screen.find("ApplicationUri: urn:oib:uapeer:secure"), std::string::npos)
+        << tmux.screen;
+    EXPECT_NE(tmux.screen.find("SHA-256:"), std::string::npos) << tmux.screen;
+    EXPECT_NE(tmux.screen.find("│ " + server.Fingerprint().substr(0, 48)), std::string::npos)
+        << tmux.screen;
+    tmux.keys("Tab Enter");  // from Cancel to Trust always
+    ASSERT_TRUE(tmux.waitFor("▾   UA.Plant")) << tmux.screen;
+    EXPECT_TRUE(std::filesystem::exists(trusted));
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  }
+  Tmux again(dir / "tmux2.socket");
+  again.start("UA.Plant --lang en", env);
+  ASSERT_TRUE(again.waitFor("▾   UA.Plant")) << again.screen;
+  EXPECT_EQ(again.screen.find("Trust always"), std::string::npos) << again.screen;
+  again.keys("q");
+  ASSERT_TRUE(again.waitFor("[exit 0]")) << again.screen;
 }
 
 }  // namespace
