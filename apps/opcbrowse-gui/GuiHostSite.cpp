@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "host/HostTexts.h"
+#include "host/TrustQuestion.h"
 
 namespace gui {
 
@@ -39,6 +42,23 @@ MsgResult GuiHostSite::messageBox(const std::u16string& prompt, MsgButtons butto
   int chosen = box.exec();
   if (!yesNo) return MsgResult::OK;
   return chosen == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+}
+
+opcua::TrustAnswer GuiHostSite::askTrust(const opcua::TrustQuestion& question) {
+  resources::Language language = resources::Language::Current();
+  QMessageBox box(QMessageBox::Warning, Qt16(host::TrustQuestionTitle(language)),
+                  Qt16(host::TrustQuestionText(question, language)), QMessageBox::NoButton,
+                  window_);
+  box.setTextFormat(Qt::PlainText);
+  std::vector<QAbstractButton*> buttons;
+  for (const std::u16string& choice : host::TrustChoices(language)) {
+    buttons.push_back(box.addButton(Qt16(choice), QMessageBox::ActionRole));
+  }
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.back()));
+  box.setEscapeButton(buttons.back());
+  box.exec();
+  const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+  return host::TrustAnswerOf(static_cast<size_t>(chosen - buttons.begin()));
 }
 
 void GuiHostSite::processPendingMessages() {

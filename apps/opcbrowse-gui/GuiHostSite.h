@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "opcbrowse-gui/ControlView.h"
+#include "opcua/Security.h"
 #include "platform/HostSite.h"
 
 namespace gui {
@@ -23,6 +24,9 @@ class GuiHostSite : public QObject, public platform::HostSite {
   // answer (the application quits), OK or No, which ends a wait rather than prolonging it.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override;
+  // The trust question of an OPC UA connection as a dialog: "Trust always", "Trust this time",
+  // "Cancel" (the default, also on Escape).
+  opcua::TrustAnswer askTrust(const opcua::TrustQuestion& question);
   // The widget marked for painting, then one turn of the event loop (the user's other events
   // may run too).
   void processPendingMessages() override;

@@ -1,5 +1,7 @@
 // This file implements the opcbrowse-gui program: the control in a desktop window.
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "automation/UaServer.h"
 #include "host/Options.h"
+#include "host/TrustQuestion.h"
 #include "opcbrowse-gui/MainWindow.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
@@ -29,10 +32,24 @@ std::string GuiUsageText() {
   return head + text.substr(options, keys - options) + tail;
 }
 
+// The password of an OPC UA user, asked in a password field.
+std::string AskPassword(const std::string& userName) {
+  return QInputDialog::getText(nullptr, QStringLiteral("OPC UA"),
+                               QString::fromStdString("Password for " + userName + ":"),
+                               QLineEdit::Password)
+      .toStdString();
+}
+
 int Browse(Options options) {
   TakeLanguageFromLocale(options);
   try {
-    gui::MainWindow window(options, automation::DefaultServerFactory());
+    auto trust = std::make_shared<TrustQuestions>();
+    opcua::ClientOptions client = ClientOptionsOf(options, AskPassword);
+    client.security.trustServer = TrustQuestions::Asker(trust);
+    gui::MainWindow window(
+        options, automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client));
+    trust->setDialog(
+        [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); });
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.browse(false); }, Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 // Tests of the desktop host's site: the control's message boxes as modal dialogs.
 #include "GuiFixture.h"
+#include "opcua/Certificate.h"
+#include "opcua/Security.h"
 
 namespace {
 
@@ -62,6 +64,41 @@ TEST_F(HostSiteTest, MissingProgIDIsTheControlsInfoBox) {
   ASSERT_EQ(answerer.shown.size(), 1u);
   EXPECT_EQ(answerer.shown[0].title, QStringLiteral("Info"));
   EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Geben Sie bitte das OPCServer-ProgId an."));
+}
+
+TEST_F(HostSiteTest, TheTrustQuestionShowsTheCertificateAndItsThreeChoices) {
+  Open(Demo(), false);
+  opcua::CertificateRequest request;
+  request.commonName = "plc";
+  request.applicationUri = "urn:plc";
+  opcua::TrustQuestion question;
+  question.endpoint = "opc.tcp://plc:4840";
+  question.certificate = opcua::CreateSelfSignedCertificate(request).certificate;
+  for (auto [caption, answer] : {std::pair{"Immer vertrauen", opcua::TrustAnswer::Always},
+                                 std::pair{"Diesmal vertrauen", opcua::TrustAnswer::ThisTime},
+                                 std::pair{"Abbrechen", opcua::TrustAnswer::Cancel}}) {
+    QStringList buttons;
+    QString text, defaultButton;
+    QTimer::singleShot(20, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      defaultButton = box->defaultButton()->text();
+      for (QAbstractButton* b : box->buttons()) {
+        buttons << b->text();
+        if (b->text() == QString::fromUtf8(caption)) b->click();
+      }
+    });
+    EXPECT_EQ(window->site().askTrust(question), answer);
+    EXPECT_EQ(buttons, (QStringList{"Immer vertrauen", "Diesmal vertrauen", "Abbrechen"}));
+    EXPECT_EQ(defaultButton, QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(
+        text.startsWith(QString::fromUtf8("Das Zertifikat des Servers ist nicht "
+                                          "vertrauenswürdig.\n\nopc.tcp://plc:4840\n"
+                                          "Subject: CN=plc\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(question.certificate.Fingerprint())));
+  }
 }
 
 }  // namespace
