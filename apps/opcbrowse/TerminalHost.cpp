@@ -211,6 +211,23 @@ void TerminalHost::mouse(const MouseInput& m) {
   }
 }
 
+TerminalHost::DialogClick TerminalHost::dialogClick(const MouseInput& m,
+                                                    const std::vector<Rect>& cells) {
+  std::optional<size_t> under;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].contains(m.col, m.row)) under = i;
+  }
+  if (m.action == MouseInput::Action::Press) {
+    pressedButton_ = under;
+    return {under, std::nullopt};
+  }
+  if (m.action == MouseInput::Action::Release) {
+    if (under && pressedButton_ == under) return {std::nullopt, under};
+    pressedButton_.reset();
+  }
+  return {};
+}
+
 std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   MessageDialog& d = *ui_.dialog;
   bool yesNo = d.buttons == MsgButtons::YesNo;
@@ -243,17 +260,11 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   }
   if (input.kind == Input::Kind::Mouse && input.mouse.button == widgets::kLeftButton) {
     DialogLayout layout = LayoutDialog(d, ui_.language, terminal_.cols(), terminal_.rows());
-    std::optional<MsgResult> under;
-    for (const auto& [button, rect] : layout.buttons) {
-      if (rect.contains(input.mouse.col, input.mouse.row)) under = button;
-    }
-    if (input.mouse.action == MouseInput::Action::Press) {
-      pressedButton_ = under;
-      if (under) d.focus = *under;
-    } else if (input.mouse.action == MouseInput::Action::Release) {
-      if (under && pressedButton_ == under) return under;
-      pressedButton_.reset();
-    }
+    std::vector<Rect> cells;
+    for (const auto& [button, rect] : layout.buttons) cells.push_back(rect);
+    const DialogClick click = dialogClick(input.mouse, cells);
+    if (click.pressed) d.focus = layout.buttons[*click.pressed].first;
+    if (click.clicked) return layout.buttons[*click.clicked].first;
   }
   if (input.kind == Input::Kind::Resize) fitControl();
   return std::nullopt;
@@ -289,7 +300,6 @@ size_t TerminalHost::choose(const std::u16string& prompt, const std::u16string& 
   const size_t cancel = dialog.choice;
   std::optional<MessageDialog> outer = std::exchange(ui_.dialog, std::move(dialog));
   pressedButton_.reset();
-  pressedChoice_.reset();
   terminal_.discardTypeAhead();
   std::optional<size_t> chosen;
   while (!chosen) {
@@ -334,18 +344,10 @@ std::optional<size_t> TerminalHost::answerChoice(const Input& input) {
     return std::nullopt;
   }
   if (input.kind == Input::Kind::Mouse && input.mouse.button == widgets::kLeftButton) {
-    DialogLayout layout = LayoutDialog(d, ui_.language, terminal_.cols(), terminal_.rows());
-    std::optional<size_t> under;
-    for (size_t i = 0; i < layout.choices.size(); ++i) {
-      if (layout.choices[i].contains(input.mouse.col, input.mouse.row)) under = i;
-    }
-    if (input.mouse.action == MouseInput::Action::Press) {
-      pressedChoice_ = under;
-      if (under) d.choice = *under;
-    } else if (input.mouse.action == MouseInput::Action::Release) {
-      if (under && pressedChoice_ == under) return under;
-      pressedChoice_.reset();
-    }
+    const DialogClick click = dialogClick(
+        input.mouse, LayoutDialog(d, ui_.language, terminal_.cols(), terminal_.rows()).choices);
+    if (click.pressed) d.choice = *click.pressed;
+    if (click.clicked) return click.clicked;
   }
   if (input.kind == Input::Kind::Resize) fitControl();
   return std::nullopt;

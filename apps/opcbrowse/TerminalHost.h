@@ -82,6 +82,13 @@ class TerminalHost : public platform::HostSite {
   [[noreturn]] void leave();
   void showProgress();
   std::optional<size_t> answerChoice(const Input& input);
+  // A left click on one of a dialog's buttons, given by their cells: a press on one focuses it,
+  // a release on the one pressed chooses it (both by index).
+  struct DialogClick {
+    std::optional<size_t> pressed;
+    std::optional<size_t> clicked;
+  };
+  DialogClick dialogClick(const MouseInput& m, const std::vector<Rect>& cells);
   Command key(host::HostKey key);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
@@ -104,8 +111,7 @@ class TerminalHost : public platform::HostSite {
   bool busy_ = false;
   bool aborted_ = false;
   Command held_ = Command::None;
-  std::optional<platform::MsgResult> pressedButton_;
-  std::optional<size_t> pressedChoice_;
+  std::optional<size_t> pressedButton_;  // of the open dialog, by its place
   uint32_t serverCalls_ = 0;
   std::chrono::steady_clock::time_point lastDraw_;
 };

@@ -1,36 +1,33 @@
 // This file implements the choice of an endpoint and the names of its parts.
 #include "opcua/EndpointChoice.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "opcua/Failure.h"
 #include "opcua/SecurityPolicies.h"
 #include "opcua/SecurityPolicy.h"
+#include "platform/AsciiCase.h"
 
 namespace opcua {
 
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+// The mode a choice other than Best asks for.
+MessageSecurityMode ModeOf(SecurityChoice choice) {
+  switch (choice) {
+    case SecurityChoice::None:
+      return MessageSecurityMode::None;
+    case SecurityChoice::Sign:
+      return MessageSecurityMode::Sign;
+    case SecurityChoice::SignAndEncrypt:
+      return MessageSecurityMode::SignAndEncrypt;
+    case SecurityChoice::Best:
+      break;
+  }
+  return MessageSecurityMode::Invalid;
 }
 
 bool ModeSuits(MessageSecurityMode mode, SecurityChoice choice) {
-  switch (choice) {
-    case SecurityChoice::Best:
-      return mode != MessageSecurityMode::Invalid;
-    case SecurityChoice::None:
-      return mode == MessageSecurityMode::None;
-    case SecurityChoice::Sign:
-      return mode == MessageSecurityMode::Sign;
-    case SecurityChoice::SignAndEncrypt:
-      return mode == MessageSecurityMode::SignAndEncrypt;
-  }
-  return false;
+  return choice == SecurityChoice::Best ? mode != MessageSecurityMode::Invalid
+                                        : mode == ModeOf(choice);
 }
 
 bool PolicySuits(const EndpointDescription& e, const std::string& wanted) {
@@ -55,24 +52,12 @@ std::pair<int, int> Rank(const EndpointDescription& e) {
 }
 
 std::string ChoiceText(const SecurityOptions& o) {
-  const char* mode = "any mode";
-  switch (o.choice) {
-    case SecurityChoice::Best:
-      break;
-    case SecurityChoice::None:
-      mode = "mode None";
-      break;
-    case SecurityChoice::Sign:
-      mode = "mode Sign";
-      break;
-    case SecurityChoice::SignAndEncrypt:
-      mode = "mode SignAndEncrypt";
-      break;
-  }
-  std::string policy = o.policy.empty() ? (o.choice == SecurityChoice::None
-                                               ? "security policy None"
-                                               : "a security policy this client supports")
-                                        : "security policy " + PolicyName(o.policy);
+  const std::string mode =
+      o.choice == SecurityChoice::Best ? "any mode" : "mode " + SecurityModeName(ModeOf(o.choice));
+  const std::string policy = !o.policy.empty() ? "security policy " + PolicyName(o.policy)
+                             : o.choice == SecurityChoice::None
+                                 ? "security policy None"
+                                 : "a security policy this client supports";
   return policy + ", " + mode + " and " + TokenTypeName(TokenTypeOf(o.user.kind)) + " users";
 }
 
@@ -85,7 +70,7 @@ bool ParseSecurityChoice(std::string_view text, SecurityChoice& choice) {
       {"Sign", SecurityChoice::Sign},
       {"SignAndEncrypt", SecurityChoice::SignAndEncrypt}};
   for (const auto& [name, value] : kChoices) {
-    if (EqualsIgnoringCase(name, text)) {
+    if (platform::AsciiEqualsIgnoringCase(name, text)) {
       choice = value;
       return true;
     }

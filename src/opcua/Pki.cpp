@@ -136,6 +136,23 @@ TrustCheck::Verdict VerdictOf(int code) {
   }
 }
 
+int Gravity(TrustCheck::Verdict v) {
+  switch (v) {
+    case TrustCheck::Verdict::Invalid:
+      return 4;
+    case TrustCheck::Verdict::Revoked:
+      return 3;
+    case TrustCheck::Verdict::Expired:
+    case TrustCheck::Verdict::NotYetValid:
+      return 2;
+    case TrustCheck::Verdict::Untrusted:
+      return 1;
+    case TrustCheck::Verdict::Trusted:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 fs::path DefaultPkiFolder() {
@@ -250,25 +267,9 @@ TrustCheck Pki::Check(const std::vector<Certificate>& chain) const {
   // The gravest fault decides: a forged or revoked certificate before an expired one, that
   // before one that is merely unknown.
   TrustCheck check{TrustCheck::Verdict::Trusted, {}};
-  auto rank = [](TrustCheck::Verdict v) {
-    switch (v) {
-      case TrustCheck::Verdict::Invalid:
-        return 5;
-      case TrustCheck::Verdict::Revoked:
-        return 4;
-      case TrustCheck::Verdict::Expired:
-      case TrustCheck::Verdict::NotYetValid:
-        return 3;
-      case TrustCheck::Verdict::Untrusted:
-        return 2;
-      case TrustCheck::Verdict::Trusted:
-        break;
-    }
-    return 0;
-  };
   for (int code : errors.codes) {
     const TrustCheck::Verdict v = VerdictOf(code);
-    if (rank(v) > rank(check.verdict)) check = {v, X509_verify_cert_error_string(code)};
+    if (Gravity(v) > Gravity(check.verdict)) check = {v, X509_verify_cert_error_string(code)};
   }
   return check;
 }

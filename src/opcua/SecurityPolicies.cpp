@@ -57,8 +57,9 @@ uint32_t ReadUInt32At(std::string_view chunk, size_t at) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
-void WriteSize(std::string& chunk) {
-  const auto size = static_cast<uint32_t>(chunk.size());
+// The chunk's size field, written before the signature that covers it is appended.
+void WriteSize(std::string& chunk, size_t finalSize) {
+  const auto size = static_cast<uint32_t>(finalSize);
   for (int i = 0; i < 4; ++i) chunk[4 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
 }
 
@@ -166,9 +167,7 @@ class SigningPolicy final : public SecurityPolicy {
     if (encrypt) {
       AppendPadding(chunk, chunk.size() - securedFrom, signature, crypto::kAesBlockSize, false);
     }
-    chunk.resize(chunk.size() + signature);
-    WriteSize(chunk);
-    chunk.resize(chunk.size() - signature);
+    WriteSize(chunk, chunk.size() + signature);
     chunk += crypto::Hmac(suite_.hmac, keys.signing, chunk);
     if (encrypt) {
       crypto::AesCbc(true, keys.encrypting, keys.iv, chunk.data() + securedFrom,
@@ -234,11 +233,7 @@ class SigningPolicy final : public SecurityPolicy {
     const size_t signature = c_.localKey.size();
     AppendPadding(chunk, chunk.size() - securedFrom, signature, plainBlock, ExtraPadding(true));
     const size_t blocks = (chunk.size() - securedFrom + signature) / plainBlock;
-    const size_t finalSize = securedFrom + blocks * cipherBlock;
-    const size_t plainSize = chunk.size();
-    chunk.resize(finalSize);
-    WriteSize(chunk);
-    chunk.resize(plainSize);
+    WriteSize(chunk, securedFrom + blocks * cipherBlock);
     chunk += c_.localKey.Sign(suite_.signatureDigest, suite_.signaturePadding, chunk);
     const ByteString encrypted =
         remoteKey_.Encrypt(suite_.encryption, std::string_view(chunk).substr(securedFrom));

@@ -5,25 +5,24 @@
 #include <cctype>
 
 #include "opcua/Failure.h"
+#include "platform/AsciiCase.h"
 
 namespace opcua {
 
 namespace {
 
-bool SameHost(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+// The host names and addresses the certificate is issued for.
+std::vector<std::string> HostsOf(const Certificate& c) {
+  std::vector<std::string> hosts = c.dnsNames();
+  for (const std::string& ip : c.ipAddresses()) hosts.push_back(ip);
+  return hosts;
 }
 
 bool NamesHost(const Certificate& c, const std::string& host) {
-  for (const std::vector<std::string>& names : {c.dnsNames(), c.ipAddresses()}) {
-    for (const std::string& name : names) {
-      if (SameHost(name, host)) return true;
-    }
-  }
-  return false;
+  const std::vector<std::string> hosts = HostsOf(c);
+  return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& name) {
+    return platform::AsciiEqualsIgnoringCase(name, host);
+  });
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -118,9 +117,7 @@ Certificate CheckServerCertificate(const Pki& pki, const EndpointDescription& en
   const auto otherHost = [&] {
     return StatusError(url,
                        "the server's certificate was issued for another host (" +
-                           Joined(c.dnsNames()) + (c.ipAddresses().empty() ? "" : ", ") +
-                           (c.ipAddresses().empty() ? "" : Joined(c.ipAddresses())) +
-                           "), not for " + host,
+                           Joined(HostsOf(c)) + "), not for " + host,
                        status::kBadCertificateHostNameInvalid);
   };
   if (!options.trustServer) throw otherHost();
