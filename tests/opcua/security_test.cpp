@@ -2,6 +2,8 @@
 // the other (and refused after any byte changed), sequence numbers, the own certificate, and
 // the checks of a server's certificate.
 #include <gtest/gtest.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -293,6 +295,118 @@ TEST(ServerTrust, EachFaultOfAServerCertificateHasItsOwnMessage) {
   EXPECT_EQ(asked, (std::vector{TrustQuestion::Reason::OtherHost, TrustQuestion::Reason::Unknown}));
   EXPECT_TRUE(fs::exists(folder.folder() / "rejected/certs" /
                          (unknown.certificate.FingerprintHex() + ".der")));
+}
+
+// A CA and the certificates it issues and revokes, made with OpenSSL directly: what a plant's
+// PKI hands out.
+class TestCa {
+ public:
+  TestCa() : key_(crypto::RsaKey::Generate(2048)) { ca_ = Issue("test ca", key_, true); }
+  const Certificate& certificate() const { return ca_; }
+
+  // A server certificate for localhost signed by the CA.
+  Certificate IssueServer(const std::string& name) {
+    return Issue(name, crypto::RsaKey::Generate(2048), false);
+  }
+  // A CRL of the CA that revokes the certificates given, in DER.
+  std::string Crl(const std::vector<Certificate>& revoked) const {
+    X509_CRL* crl = X509_CRL_new();
+    X509_CRL_set_version(crl, 1);
+    X509_CRL_set_issuer_name(crl, X509_get_subject_name(ca_.get()));
+    ASN1_TIME* now = X509_gmtime_adj(nullptr, -60);
+    ASN1_TIME* next = X509_gmtime_adj(nullptr, 86400);
+    X509_CRL_set1_lastUpdate(crl, now);
+    X509_CRL_set1_nextUpdate(crl, next);
+    for (const Certificate& c : revoked) {
+      X509_REVOKED* r = X509_REVOKED_new();
+      X509_REVOKED_set_serialNumber(r, X509_get_serialNumber(c.get()));
+      X509_REVOKED_set_revocationDate(r, now);
+      X509_CRL_add0_revoked(crl, r);
+    }
+    X509_CRL_sort(crl);
+    X509_CRL_sign(crl, key_.get(), EVP_sha256());
+    unsigned char* der = nullptr;
+    const int size = i2d_X509_CRL(crl, &der);
+    std::string bytes(reinterpret_cast<char*>(der), static_cast<size_t>(size));
+    OPENSSL_free(der);
+    ASN1_TIME_free(now);
+    ASN1_TIME_free(next);
+    X509_CRL_free(crl);
+    return bytes;
+  }
+
+ private:
+  Certificate Issue(const std::string& name, const crypto::RsaKey& key, bool ca) {
+    X509* x = X509_new();
+    X509_set_version(x, X509_VERSION_3);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), ++serial_);
+    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x), 86400);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+    X509_set_issuer_name(x, ca ? X509_get_subject_name(x) : X509_get_subject_name(ca_.get()));
+    X509_set_pubkey(x, key.get());
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, ca ? x : ca_.get(), x, nullptr, nullptr, 0);
+    const std::vector<std::pair<int, std::string>> extensions =
+        ca ? std::vector<std::pair<int, std::string>>{{NID_basic_constraints, "critical,CA:TRUE"},
+                                                      {NID_key_usage,
+                                                       "critical,keyCertSign,cRLSign"}}
+           : std::vector<std::pair<int, std::string>>{
+                 {NID_basic_constraints, "critical,CA:FALSE"},
+                 {NID_subject_alt_name, "URI:urn:test:" + name + ",DNS:localhost"}};
+    for (const auto& [nid, value] : extensions) {
+      X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+      X509_add_ext(x, e, -1);
+      X509_EXTENSION_free(e);
+    }
+    X509_sign(x, (ca ? key : key_).get(), EVP_sha256());
+    unsigned char* der = nullptr;
+    const int size = i2d_X509(x, &der);
+    Certificate c = Certificate::FromDer(std::string(reinterpret_cast<char*>(der), size));
+    OPENSSL_free(der);
+    X509_free(x);
+    return c;
+  }
+
+  crypto::RsaKey key_;
+  Certificate ca_;
+  long serial_ = 0;
+};
+
+TEST(ServerTrust, ACaChainIsTrustedThroughItsCaAndARevokedCertificateIsRefused) {
+  TestCa ca;
+  const Certificate good = ca.IssueServer("good");
+  const Certificate revoked = ca.IssueServer("revoked");
+  uapeer::UaCatalog folder;
+  const Pki pki(folder.folder());
+  const auto verdict = [&](const Certificate& c) { return pki.Check({c}).verdict; };
+  EXPECT_EQ(verdict(good), TrustCheck::Verdict::Untrusted);
+  // A CA in issuers/ completes the chain but trusts nothing; a trusted server certificate is
+  // trusted with its issuer there.
+  std::ofstream(folder.folder() / "issuers/certs/ca.der", std::ios::binary)
+      << ca.certificate().der();
+  EXPECT_EQ(verdict(good), TrustCheck::Verdict::Untrusted);
+  pki.Trust(good);
+  EXPECT_EQ(verdict(good), TrustCheck::Verdict::Trusted);
+  // A trusted CA trusts what it issued, until its CRL revokes it.
+  fs::remove(folder.folder() / "issuers/certs/ca.der");
+  pki.Trust(ca.certificate());
+  EXPECT_EQ(verdict(revoked), TrustCheck::Verdict::Trusted);
+  std::ofstream(folder.folder() / "trusted/crl/ca.crl", std::ios::binary) << ca.Crl({revoked});
+  EXPECT_EQ(verdict(revoked), TrustCheck::Verdict::Revoked);
+  EXPECT_EQ(verdict(good), TrustCheck::Verdict::Trusted);
+  EndpointDescription e;
+  e.serverCertificate = revoked.der();
+  e.server.applicationUri = "urn:test:revoked";
+  try {
+    CheckServerCertificate(pki, e, "EP", "localhost", {});
+    FAIL() << "trusted";
+  } catch (const platform::ComError& error) {
+    EXPECT_EQ(platform::ToUtf8(error.description()),
+              "EP: the server's certificate has been revoked: BadCertificateRevoked (0x801D0000)");
+  }
 }
 
 }  // namespace
