@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "host/HostTexts.h"
-#include "host/TrustQuestion.h"
+#include "host/ConnectQuestions.h"
 
 namespace gui {
 

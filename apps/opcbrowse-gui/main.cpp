@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "automation/UaServer.h"
+#include "host/ConnectQuestions.h"
 #include "host/Options.h"
-#include "host/TrustQuestion.h"
 #include "opcbrowse-gui/MainWindow.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
@@ -32,24 +32,31 @@ std::string GuiUsageText() {
   return head + text.substr(options, keys - options) + tail;
 }
 
-// The password of an OPC UA user, asked in a password field.
-std::string AskPassword(const std::string& userName) {
-  return QInputDialog::getText(nullptr, QStringLiteral("OPC UA"),
-                               QString::fromStdString("Password for " + userName + ":"),
-                               QLineEdit::Password)
-      .toStdString();
+// The password of an OPC UA user, asked in a password field; none when the user cancels.
+std::optional<std::string> AskPassword(QWidget* parent, const std::string& userName, bool again) {
+  bool ok = false;
+  const QString password =
+      QInputDialog::getText(parent, QStringLiteral("OPC UA"),
+                            QString::fromStdU16String(PasswordQuestionText(
+                                userName, again, resources::Language::Current())),
+                            QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return password.toStdString();
 }
 
 int Browse(Options options) {
   TakeLanguageFromLocale(options);
   try {
-    auto trust = std::make_shared<TrustQuestions>();
-    opcua::ClientOptions client = ClientOptionsOf(options, AskPassword);
-    client.security.trustServer = TrustQuestions::Asker(trust);
+    auto questions = std::make_shared<ConnectQuestions>();
+    opcua::ClientOptions client = ClientOptionsOf(options);
+    ConnectQuestions::Install(questions, client.security);
     gui::MainWindow window(
         options, automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client));
-    trust->setDialog(
-        [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); });
+    questions->setDialogs(
+        [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); },
+        [&window](const std::string& user, bool again) {
+          return AskPassword(&window, user, again);
+        });
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.browse(false); }, Qt::QueuedConnection);

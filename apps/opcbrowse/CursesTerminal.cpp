@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "opcbrowse/PasswordPrompt.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -300,5 +301,14 @@ std::optional<Input> CursesTerminal::sgrMouse() {
 void CursesTerminal::discardTypeAhead() { flushinp(); }
 
 void CursesTerminal::pause(int milliseconds) { napms(milliseconds); }
+
+std::optional<std::string> CursesTerminal::readSecret(const std::u16string& prompt) {
+  def_prog_mode();
+  endwin();
+  std::optional<std::string> secret = PromptSecret(platform::ToUtf8(prompt) + " ");
+  reset_prog_mode();
+  refresh();
+  return secret;
+}
 
 }  // namespace opcbrowse

@@ -36,6 +36,8 @@ class CursesTerminal : public Terminal {
   void callEnded() override { interrupts_->callEnded(); }
   // Gives the terminal back and ends the program with status 130, writing nothing.
   [[noreturn]] void interrupted() override;
+  // Leaves the screen for the prompt on the terminal's own lines, then draws it again.
+  std::optional<std::string> readSecret(const std::u16string& prompt) override;
 
  private:
   // What the destructor does; once.

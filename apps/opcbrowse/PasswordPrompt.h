@@ -1,12 +1,12 @@
-// Asks for a password on the controlling terminal without echoing it.
+// Asks for a secret on the controlling terminal without echoing it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace opcbrowse {
 
-// "Password for NAME: " on /dev/tty, the answer read with echo off. Fails with failure 5 when
-// there is no terminal to ask.
-std::string PromptPassword(const std::string& userName);
+// The prompt on /dev/tty, the answer read with echo off; none when there is no terminal.
+std::optional<std::string> PromptSecret(const std::string& prompt);
 
 }  // namespace opcbrowse

@@ -46,10 +46,10 @@ void ShowStart(widgets::TreeView& tvw) {
 }  // namespace
 
 Session::Session(host::Options options, automation::ServerFactory servers,
-                 std::shared_ptr<host::TrustQuestions> trust)
+                 std::shared_ptr<host::ConnectQuestions> questions)
     : options_(std::move(options)),
       servers_(std::move(servers)),
-      trust_(std::move(trust)),
+      questions_(std::move(questions)),
       browseStep_(ShowStart) {
   if (!options_.itemsFile.empty()) data_ = host::ReadItemTable(options_.itemsFile);
   if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
@@ -66,15 +66,18 @@ Session::Session(host::Options options, automation::ServerFactory servers,
 
 int Session::run(Terminal& terminal) {
   TerminalHost host(terminal);
-  // The dialog is the host's only while it lives.
-  struct TrustScope {
-    host::TrustQuestions* trust;
-    ~TrustScope() {
-      if (trust) trust->setDialog(nullptr);
+  // The dialogs are the host's only while it lives.
+  struct QuestionsScope {
+    host::ConnectQuestions* questions;
+    ~QuestionsScope() {
+      if (questions) questions->setDialogs(nullptr, nullptr);
     }
-  } trustScope{trust_.get()};
-  if (trust_)
-    trust_->setDialog([&host](const opcua::TrustQuestion& q) { return host.askTrust(q); });
+  } questionsScope{questions_.get()};
+  if (questions_) {
+    questions_->setDialogs(
+        [&host](const opcua::TrustQuestion& q) { return host.askTrust(q); },
+        [&host](const std::string& user, bool again) { return host.askPassword(user, again); });
+  }
   UiState& ui = host.ui();
   ui.panels = true;
   ui.ascii = !terminal.lineDrawing();

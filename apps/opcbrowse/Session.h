@@ -9,8 +9,8 @@
 #include "automation/OPCServer.h"
 #include "control/OPCItemBrowser.h"
 #include "host/BrowseStep.h"
+#include "host/ConnectQuestions.h"
 #include "host/Options.h"
-#include "host/TrustQuestion.h"
 #include "opcbrowse/Terminal.h"
 #include "opcbrowse/TerminalHost.h"
 #include "platform/PropertyBag.h"
@@ -23,10 +23,10 @@ class Session {
   // Reads the host item table and the settings file the options name and prepares the --out
   // file's folder (before anything is shown), so that a bad file is a failure here:
   // platform::ComError naming the file, line and fault.
-  // trust: where the server objects made by `servers` ask whether to trust a server's
-  // certificate; the session answers with its dialog while it runs.
+  // questions: where the server objects made by `servers` ask whether to trust a server's
+  // certificate and for a user's password; the session answers with its dialogs while it runs.
   Session(host::Options options, automation::ServerFactory servers,
-          std::shared_ptr<host::TrustQuestions> trust = nullptr);
+          std::shared_ptr<host::ConnectQuestions> questions = nullptr);
 
   // Creates the control on the terminal, browses and serves the user until they quit; then reads
   // the change sets, writes them and the settings. Returns the exit status (exitStatus::…).
@@ -51,7 +51,7 @@ class Session {
 
   host::Options options_;
   automation::ServerFactory servers_;
-  std::shared_ptr<host::TrustQuestions> trust_;
+  std::shared_ptr<host::ConnectQuestions> questions_;
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   bool tree_ = false;                                    // the last Browse left a tree

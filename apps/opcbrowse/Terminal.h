@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "host/TreeInput.h"
 #include "opcbrowse/Grid.h"
@@ -74,6 +75,11 @@ class Terminal {
   // Whether the terminal shows line drawing and arrows (else plain ASCII), and colours.
   virtual bool lineDrawing() const { return true; }
   virtual bool colour() const { return false; }
+  // Asks for a secret (a password) with the prompt, without echoing it; none when no one can
+  // answer.
+  virtual std::optional<std::string> readSecret(const std::u16string& prompt) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace opcbrowse

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "host/ConnectQuestions.h"
 #include "host/HostTexts.h"
-#include "host/TrustQuestion.h"
 #include "opcbrowse/CellGeometry.h"
 
 namespace opcbrowse {
@@ -357,6 +357,13 @@ opcua::TrustAnswer TerminalHost::askTrust(const opcua::TrustQuestion& question) 
   return host::TrustAnswerOf(choose(host::TrustQuestionText(question, ui_.language),
                                     host::TrustQuestionTitle(ui_.language),
                                     host::TrustChoices(ui_.language)));
+}
+
+std::optional<std::string> TerminalHost::askPassword(const std::string& userName, bool again) {
+  std::optional<std::string> password =
+      terminal_.readSecret(host::PasswordQuestionText(userName, again, ui_.language));
+  redraw();
+  return password;
 }
 
 void TerminalHost::drainInput() {

@@ -70,6 +70,8 @@ class TerminalHost : public platform::HostSite {
                 std::vector<std::u16string> choices);
   // The trust question of an OPC UA connection, as a dialog whose default is Cancel.
   opcua::TrustAnswer askTrust(const opcua::TrustQuestion& question);
+  // A user's password, asked on the terminal without echo (again: after the server refused one).
+  std::optional<std::string> askPassword(const std::string& userName, bool again);
   void processPendingMessages() override;
   // Waits in slices, looking at the input in between.
   void sleep(int milliseconds) override;

@@ -9,7 +9,6 @@
 #include "CursesTerminal.h"
 #include "automation/UaServer.h"
 #include "host/Options.h"
-#include "opcbrowse/PasswordPrompt.h"
 #include "opcbrowse/Script.h"
 #include "opcbrowse/Session.h"
 #include "platform/ComError.h"
@@ -34,11 +33,11 @@ std::string Description(const platform::ComError& e) {
 }
 
 int Browse(host::Options options, automation::ServerFactory servers,
-           std::shared_ptr<host::TrustQuestions> trust) {
+           std::shared_ptr<host::ConnectQuestions> questions) {
   host::TakeLanguageFromLocale(options);
   std::unique_ptr<Session> session;
   try {
-    session = std::make_unique<Session>(options, std::move(servers), std::move(trust));
+    session = std::make_unique<Session>(options, std::move(servers), std::move(questions));
   } catch (const platform::ComError& e) {
     std::cerr << Description(e);
     return host::exitStatus::kFileFailed;
@@ -74,16 +73,10 @@ int main(int argc, char** argv) {
   if (options.runScript) {
     return RunScriptFile(options.script, automation::DefaultServerFactory());
   }
-  opcua::ClientOptions client;
-  try {
-    client = host::ClientOptionsOf(options, opcbrowse::PromptPassword);
-  } catch (const platform::ComError& e) {
-    std::cerr << Description(e);
-    return host::exitStatus::kUsage;
-  }
-  auto trust = std::make_shared<host::TrustQuestions>();
-  client.security.trustServer = host::TrustQuestions::Asker(trust);
+  opcua::ClientOptions client = host::ClientOptionsOf(options);
+  auto questions = std::make_shared<host::ConnectQuestions>();
+  host::ConnectQuestions::Install(questions, client.security);
   return Browse(std::move(options),
                 automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client),
-                std::move(trust));
+                std::move(questions));
 }

@@ -140,19 +140,12 @@ std::string ReadSecretFile(const std::filesystem::path& file) {
   return platform::ReadFileBytes(file);
 }
 
-std::string PasswordOf(const UaTarget& target) {
-  if (!target.passwordFile.empty()) {
-    std::string password = ReadSecretFile(target.passwordFile);
-    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
-      password.pop_back();
-    }
-    return password;
+std::string ReadPasswordFile(const std::filesystem::path& file) {
+  std::string password = ReadSecretFile(file);
+  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+    password.pop_back();
   }
-  if (const char* password = std::getenv("OIB_UA_PASSWORD")) return password;
-  throw platform::ComError::FromHResult(
-      platform::hr::kFail,
-      platform::FromUtf8("no password for the user \"" + target.user +
-                         "\": set OIB_UA_PASSWORD or the catalog option \"passwordFile\""));
+  return password;
 }
 
 // A catalog entry of kind "opcua": an object whose members are each small.
@@ -209,7 +202,7 @@ std::optional<UaTarget> FindUaTarget(std::u16string_view progID, const Catalog& 
   return ReadCatalogEntry(file->path);
 }
 
-void ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options) {
+bool ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options) {
   if (target.security) options.choice = *target.security;
   if (!target.policy.empty()) options.policy = target.policy;
   opcua::UserIdentity& user = options.user;
@@ -223,10 +216,29 @@ void ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options) {
     user.certificateFile = target.userCertificate;
     user.privateKeyFile = target.userKey;
   } else if (!target.user.empty()) {
+    if (user.userName != target.user) user.password.clear();
     user.kind = opcua::UserIdentity::Kind::UserName;
-    if (user.userName != target.user || user.password.empty()) user.password = PasswordOf(target);
     user.userName = target.user;
   }
+  if (user.kind != opcua::UserIdentity::Kind::UserName || !user.password.empty()) return false;
+  if (!target.passwordFile.empty()) {
+    user.password = ReadPasswordFile(target.passwordFile);
+    return false;
+  }
+  if (const char* password = std::getenv("OIB_UA_PASSWORD")) {
+    user.password = password;
+    return false;
+  }
+  std::optional<std::string> asked;
+  if (options.askPassword) asked = options.askPassword(user.userName, false);
+  if (!asked) {
+    throw platform::ComError::FromHResult(
+        platform::hr::kFail,
+        platform::FromUtf8("no password for the user \"" + user.userName +
+                           "\": set OIB_UA_PASSWORD or the catalog option \"passwordFile\""));
+  }
+  user.password = std::move(*asked);
+  return true;
 }
 
 std::string EndpointOnNode(const std::string& endpoint, const std::optional<std::u16string>& node) {

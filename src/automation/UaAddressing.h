@@ -39,10 +39,11 @@ struct UaTarget {
   std::filesystem::path userKey;
 };
 
-// The target's security choices applied to options: the endpoint choice and the user, with the
-// password read from the target's passwordFile or OIB_UA_PASSWORD unless options hold one. A
-// password or key file that others may read, or a user without a password, is E_FAIL saying so.
-void ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options);
+// The target's security choices applied to options: the endpoint choice and the user. A user
+// name's password, unless options hold one, comes from the target's passwordFile, else
+// OIB_UA_PASSWORD, else options.askPassword; true when it was asked for. A password or key file
+// that others may read, or a user without a password, is E_FAIL saying so.
+bool ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options);
 
 // True for a ProgID that begins with "opc.tcp://" (ASCII case ignored).
 bool IsUaUrl(std::u16string_view progID);

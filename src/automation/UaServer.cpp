@@ -80,6 +80,27 @@ void FillProperties(const UaAddressSpace::Attributes& a, const std::vector<int32
   errors = Variant(std::move(e));
 }
 
+// Connects; a user whose password was asked for is asked again, a few times, when the server
+// refuses it.
+std::shared_ptr<opcua::Client> ConnectAsking(const std::string& url, opcua::ClientOptions options,
+                                             bool asked) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return opcua::Client::Connect(url, options);
+    } catch (const ComError& e) {
+      const auto status = static_cast<opcua::StatusCode>(e.number());
+      const bool refused = status == opcua::status::kBadUserAccessDenied ||
+                           status == opcua::status::kBadIdentityTokenRejected;
+      if (!asked || !refused || attempt == kAttempts) throw;
+      std::optional<std::string> again =
+          options.security.askPassword(options.security.user.userName, true);
+      if (!again) throw;
+      options.security.user.password = std::move(*again);
+    }
+  }
+}
+
 class UaServer : public OPCServer {
  public:
   UaServer(std::shared_ptr<Catalog> catalog, opcua::ClientOptions options)
@@ -98,9 +119,9 @@ class UaServer : public OPCServer {
   void connectTo(const UaTarget& target, const std::optional<std::u16string>& node) {
     opcua::ClientOptions options = options_;
     if (target.timeout) options.requestTimeout = options.connectTimeout = *target.timeout;
-    ApplySecurity(target, options.security);
+    const bool asked = ApplySecurity(target, options.security);
     std::shared_ptr<opcua::Client> client =
-        opcua::Client::Connect(EndpointOnNode(target.endpoint, node), options);
+        ConnectAsking(EndpointOnNode(target.endpoint, node), std::move(options), asked);
     namespaces_ = std::make_shared<NamespaceTable>(client->namespaceArray());
     start_ = startNode(*client, target.startNode);
     namespaceUriIds_ = target.namespaceUriIds;

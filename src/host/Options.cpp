@@ -181,20 +181,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-opcua::ClientOptions ClientOptionsOf(const Options& options,
-                                     const std::function<std::string(const std::string&)>& prompt) {
+opcua::ClientOptions ClientOptionsOf(const Options& options) {
   opcua::ClientOptions client;
   client.security = options.security;
   opcua::UserIdentity& user = client.security.user;
-  if (user.kind != opcua::UserIdentity::Kind::UserName) return client;
-  if (const char* password = std::getenv("OIB_UA_PASSWORD")) {
-    user.password = password;
-  } else if (prompt) {
-    user.password = prompt(user.userName);
-  } else {
-    Usage("--user " + user.userName +
-          " needs a password: set OIB_UA_PASSWORD (it is never taken from the command line)");
-  }
+  const char* password = std::getenv("OIB_UA_PASSWORD");
+  if (user.kind == opcua::UserIdentity::Kind::UserName && password) user.password = password;
   return client;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,10 +44,8 @@ struct Options {
 };
 
 // The client options of the OPC UA servers the hosts create: the security options, with a
-// user's password from OIB_UA_PASSWORD when the command line names a user. A user without a
-// password is failure 5 saying where one may come from, unless `prompt` asks the user for it.
-opcua::ClientOptions ClientOptionsOf(const Options& options,
-                                     const std::function<std::string(const std::string&)>& prompt);
+// user's password from OIB_UA_PASSWORD when the command line names a user (else the hosts ask).
+opcua::ClientOptions ClientOptionsOf(const Options& options);
 
 // Reads the arguments after the program's name. A bad command line is failure 5 whose
 // description says what is wrong.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct SecurityOptions {
   // Empty: DefaultPkiFolder().
   std::filesystem::path pkiFolder;
   TrustServer trustServer;
+  // Asks the user for the password of userName (again: the server refused the one given);
+  // nullopt when the user gives none. Null: no one to ask (scripts).
+  std::function<std::optional<std::string>(const std::string& userName, bool again)> askPassword;
   // SHA-256 fingerprints (hex, colons optional) of server certificates trusted this time.
   std::vector<std::string> trustedFingerprints;
 };

@@ -52,6 +52,11 @@ class Tmux {
     Run("new-session -d -s t -x 100 -y 30 " + Quote(command));
   }
   void keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+  // Types the text of a file (a secret stays off the command lines).
+  void typeFile(const std::filesystem::path& file) {
+    Run("load-buffer " + Quote(file.string()));
+    Run("paste-buffer -d -t t");
+  }
   // A left click on the cell (0-based), as a terminal of the pane's type ("screen") reports it:
   // ESC [ M, then the button (0 press, 3 release), column and row, each plus 32, from 1.
   void click(int col, int row) {
@@ -430,6 +435,34 @@ TEST_F(TmuxTest, AnUnknownServerCertificateIsAskedAboutAndTrustAlwaysIsNotAskedA
   EXPECT_EQ(again.screen.find("Trust always"), std::string::npos) << again.screen;
   again.keys("q");
   ASSERT_TRUE(again.waitFor("[exit 0]")) << again.screen;
+}
+
+TEST_F(TmuxTest, ThePasswordIsAskedWithoutEchoAndAskedAgainWhenTheServerRefusesIt) {
+  const std::filesystem::path config = dir / "config";
+  uapeer::SecurePeer peer(config / "opc-item-browser/pki");
+  AddServer("UA.Login", R"({"kind": "opcua", "endpoint": ")" + peer.endpoint() +
+                            R"(", "startNode": "ns=2;s=Test", "security": "SignAndEncrypt",)"
+                            R"( "user": "operator"})");
+  const std::filesystem::path secret = dir / "secret";
+  std::ofstream(secret) << uapeer::SecurePeer::Password();
+  std::filesystem::permissions(
+      secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Tmux tmux(dir / "tmux.socket");
+  unsetenv("OIB_UA_PASSWORD");
+  tmux.start("UA.Login --lang en", "OIB_SERVER_DIR=" + Quote(dir.string()) +
+                                       " XDG_CONFIG_HOME=" + Quote(config.string()));
+  ASSERT_TRUE(tmux.waitFor("Password for operator:")) << tmux.screen;
+  tmux.keys("w r o n g Enter");
+  ASSERT_TRUE(tmux.waitFor("The server refused the password. Password for operator:"))
+      << tmux.screen;
+  EXPECT_EQ(tmux.screen.find("wrong"), std::string::npos) << tmux.screen;
+  tmux.typeFile(secret);
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("▾   UA.Login")) << tmux.screen;
+  EXPECT_EQ(tmux.screen.find(uapeer::SecurePeer::Password()), std::string::npos);
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_EQ(tmux.screen.find(uapeer::SecurePeer::Password()), std::string::npos);
 }
 
 }  // namespace

@@ -120,4 +120,34 @@ TEST_F(UaSecurityTest, FaultsOfTheSecurityOptionsNameTheFileAndThePlace) {
   EXPECT_EQ(Failure(u"UA.Key"), "\"userCertificate\" needs \"userKey\", its private key");
 }
 
+TEST_F(UaSecurityTest, AnInteractiveHostIsAskedForThePasswordAndAgainWhenItIsRefused) {
+  Entry("UA.Ask", R"(, "security": "SignAndEncrypt", "user": "operator")");
+  std::vector<bool> asked;
+  std::vector<std::string> answers = {"wrong", uapeer::SecurePeer::Password()};
+  opcua::ClientOptions options;
+  options.security.askPassword = [&](const std::string& user,
+                                     bool again) -> std::optional<std::string> {
+    EXPECT_EQ(user, "operator");
+    asked.push_back(again);
+    if (asked.size() > answers.size()) return std::nullopt;
+    return answers[asked.size() - 1];
+  };
+  auto server = automation::UaServerFactory(catalog, options)();
+  server->connect(u"UA.Ask", std::nullopt);
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+  // A user who gives up after a refusal gets the refusal.
+  asked.clear();
+  answers = {"wrong"};
+  try {
+    automation::UaServerFactory(catalog, options)()->connect(u"UA.Ask", std::nullopt);
+    FAIL() << "connected";
+  } catch (const ComError& e) {
+    EXPECT_EQ(ToUtf8(e.description()),
+              peer_->endpoint() +
+                  ": the server refused the user name or password of \"operator\": "
+                  "BadUserAccessDenied (0x801F0000)");
+  }
+  EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+}
+
 }  // namespace

@@ -45,12 +45,9 @@ TEST(OptionsTest, TheOpcUaOptionsReachTheClientAndThePasswordComesFromElsewhere)
   EXPECT_EQ(o.security.trustedFingerprints, std::vector<std::string>{std::string(64, 'A')});
   EXPECT_EQ(o.endpointsUrl, "opc.tcp://h:1");
   unsetenv("OIB_UA_PASSWORD");
-  EXPECT_EQ(host::ClientOptionsOf(o, [](const std::string& user) { return "asked " + user; })
-                .security.user.password,
-            "asked op");
-  EXPECT_THROW(host::ClientOptionsOf(o, nullptr), platform::ComError);
+  EXPECT_EQ(host::ClientOptionsOf(o).security.user.password, "");
   setenv("OIB_UA_PASSWORD", "from the environment", 1);
-  EXPECT_EQ(host::ClientOptionsOf(o, nullptr).security.user.password, "from the environment");
+  EXPECT_EQ(host::ClientOptionsOf(o).security.user.password, "from the environment");
   unsetenv("OIB_UA_PASSWORD");
 }
 

@@ -1,5 +1,5 @@
 // This file implements the trust question of the interactive hosts.
-#include "host/TrustQuestion.h"
+#include "host/ConnectQuestions.h"
 
 #include "host/HostTexts.h"
 #include "opcua/Certificate.h"
@@ -58,9 +58,24 @@ opcua::TrustAnswer TrustAnswerOf(size_t choice) {
   }
 }
 
-opcua::TrustServer TrustQuestions::Asker(std::shared_ptr<TrustQuestions> questions) {
-  return [questions](const opcua::TrustQuestion& q) {
-    return questions->dialog_ ? questions->dialog_(q) : opcua::TrustAnswer::Cancel;
+std::u16string PasswordQuestionText(const std::string& userName, bool again,
+                                    resources::Language language) {
+  const std::u16string refused = again ? Text(language, {u"Der Server hat das Passwort abgelehnt. ",
+                                                         u"The server refused the password. "})
+                                       : u"";
+  return refused + Text(language, {u"Passwort für ", u"Password for "}) +
+         platform::FromUtf8(userName) + u":";
+}
+
+void ConnectQuestions::Install(const std::shared_ptr<ConnectQuestions>& questions,
+                               opcua::SecurityOptions& options) {
+  options.trustServer = [questions](const opcua::TrustQuestion& q) {
+    return questions->trust_ ? questions->trust_(q) : opcua::TrustAnswer::Cancel;
+  };
+  options.askPassword = [questions](const std::string& userName,
+                                    bool again) -> std::optional<std::string> {
+    if (!questions->password_) return std::nullopt;
+    return questions->password_(userName, again);
   };
 }
 
