@@ -353,16 +353,23 @@ std::optional<size_t> TerminalHost::answerChoice(const Input& input) {
   return std::nullopt;
 }
 
+// The questions come in the middle of a server call (the connect): while one is open the
+// terminal is the host's, as between calls.
 opcua::TrustAnswer TerminalHost::askTrust(const opcua::TrustQuestion& question) {
-  return host::TrustAnswerOf(choose(host::TrustQuestionText(question, ui_.language),
-                                    host::TrustQuestionTitle(ui_.language),
-                                    host::TrustChoices(ui_.language)));
+  terminal_.callEnded();
+  const size_t choice =
+      choose(host::TrustQuestionText(question, ui_.language),
+             host::TrustQuestionTitle(ui_.language), host::TrustChoices(ui_.language));
+  terminal_.callStarted();
+  return host::TrustAnswerOf(choice);
 }
 
 std::optional<std::string> TerminalHost::askPassword(const std::string& userName, bool again) {
+  terminal_.callEnded();
   std::optional<std::string> password =
       terminal_.readSecret(host::PasswordQuestionText(userName, again, ui_.language));
   redraw();
+  terminal_.callStarted();
   return password;
 }
 

@@ -224,10 +224,16 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     return true;
   };
   auto endlessChunks = [](PeerConnection& c, const FakeServer::Request& r) {
-    const std::string chunk = c.AnswerChunks(r, "x")[0];
-    std::string more;
-    for (int i = 0; i < 100; ++i) more += chunk.substr(0, 3) + 'C' + chunk.substr(4);
-    for (int i = 0; i < 50; ++i) c.SendRaw(more);
+    // Each chunk numbered in turn, so that only the chunk limit ends them.
+    for (int i = 0; i < 50; ++i) {
+      std::string more;
+      for (int j = 0; j < 100; ++j) {
+        std::string chunk = c.AnswerChunks(r, "x")[0];
+        chunk[3] = 'C';
+        more += chunk;
+      }
+      c.SendRaw(more);
+    }
     return true;
   };
   auto trickled = [](PeerConnection& c, const FakeServer::Request& r) {
@@ -242,10 +248,13 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
   auto lateAnswers = [](PeerConnection& c, const FakeServer::Request& r) {
     FakeServer::Request other = r;
     other.address.requestId += 1000;
-    std::string flood;
-    for (int i = 0; i < 100; ++i) flood += c.AnswerChunks(other, "late")[0];
+    // Numbered in turn, as a server numbers what it sends.
     const auto end = std::chrono::steady_clock::now() + milliseconds(1500);
-    while (std::chrono::steady_clock::now() < end) c.SendRaw(flood);
+    while (std::chrono::steady_clock::now() < end) {
+      std::string flood;
+      for (int i = 0; i < 100; ++i) flood += c.AnswerChunks(other, "late")[0];
+      c.SendRaw(flood);
+    }
     return true;
   };
   auto goodFault = [](PeerConnection& c, const FakeServer::Request& r) {

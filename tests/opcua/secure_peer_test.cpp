@@ -259,15 +259,16 @@ TEST_F(SecurePeerTest, AChangedDroppedOrRepeatedChunkClosesTheChannel) {
 
 TEST(SecurePeerRenewal, TokensAreRenewedWithNewKeysInTheMiddleOfBrowsing) {
   uapeer::UaCatalog folder;
-  uapeer::SecurePeer peer(folder.folder(), R"({"tokenLifetime": 2500})");
+  uapeer::SecurePeer peer(folder.folder(), R"({"tokenLifetime": 4000})");
   testing::TamperProxy proxy(peer.peer().port());
   ClientOptions options;
   options.security.pkiFolder = folder.folder();
   options.security.choice = SecurityChoice::SignAndEncrypt;
-  options.channelLifetime = std::chrono::milliseconds(2500);
+  options.channelLifetime = std::chrono::milliseconds(4000);
   const auto client = Client::Connect(proxy.endpoint(), ThroughProxy(options));
   const std::vector<std::string> names = TestNames(*client);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+  // Renewed at 75 % of the lifetime, every 3 s.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(7000);
   int browses = 0;
   while (std::chrono::steady_clock::now() < until) {
     ASSERT_EQ(TestNames(*client), names);
