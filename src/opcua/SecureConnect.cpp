@@ -17,11 +17,14 @@ bool Is(const platform::ComError& e, StatusCode status) {
   return e.number() == static_cast<int32_t>(status);
 }
 
-// The server's refusal, whether it came as a status or as an ERR that ended the connection.
+// The server's refusal, whether it came as a status or as the ERR that ended the connection
+// (whose status the channel's description names).
 bool SaysSecurityChecksFailed(const platform::ComError& e) {
+  const std::string ended =
+      ": the server ended the connection: " + StatusCodeText(status::kBadSecurityChecksFailed);
   return Is(e, status::kBadSecurityChecksFailed) ||
          (e.number() == kConnectionFailure &&
-          platform::ToUtf8(e.description()).find("BadSecurityChecksFailed") != std::string::npos);
+          platform::ToUtf8(e.description()).find(ended) != std::string::npos);
 }
 
 }  // namespace

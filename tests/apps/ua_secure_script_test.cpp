@@ -1,6 +1,7 @@
 // The built opcbrowse, run as `opcbrowse run -`, browses the node-opcua test peer's secure
-// profile through catalog entries of every policy and mode with a user login, and hands out the
-// same tree and change sets as over None; the password appears in none of its outputs.
+// profile through catalog entries of every policy and mode with a user name and with a user
+// certificate, and hands out the same tree and change sets as over None; the password appears
+// in none of its outputs.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,7 +67,7 @@ class UaSecureScriptTest : public ::testing::Test {
   std::unique_ptr<uapeer::SecurePeer> peer;
 };
 
-TEST_F(UaSecureScriptTest, EveryPolicyAndModeWithAUserGivesTheChangeSetsOfNone) {
+TEST_F(UaSecureScriptTest, EveryPolicyAndModeWithEitherLoginGivesTheChangeSetsOfNone) {
   const auto none = Browse(R"(, "security": "None")");
   ASSERT_NE(none.first.find("Browse -> 0&\n0 imgOrdnerZu_0 \"UA.Plant\"\n"), std::string::npos)
       << none.first;
@@ -77,17 +78,17 @@ TEST_F(UaSecureScriptTest, EveryPolicyAndModeWithAUserGivesTheChangeSetsOfNone) 
   for (const opcua::PolicySuite& suite : opcua::PolicySuites()) {
     for (const char* mode : {"Sign", "SignAndEncrypt"}) {
       SCOPED_TRACE(std::string(suite.name) + " " + mode);
-      const auto secure = Browse(R"(, "security": ")" + std::string(mode) + R"(", "policy": ")" +
-                                 std::string(suite.name) + R"(", "user": "operator")");
-      EXPECT_EQ(secure, none);
-      EXPECT_EQ(secure.first.find(password), std::string::npos);
+      const std::string endpoint = R"(, "security": ")" + std::string(mode) + R"(", "policy": ")" +
+                                   std::string(suite.name) + "\"";
+      const auto userName = Browse(endpoint + R"(, "user": "operator")");
+      EXPECT_EQ(userName, none);
+      EXPECT_EQ(userName.first.find(password), std::string::npos);
+      const auto certificate = Browse(
+          endpoint + R"(, "userCertificate": ")" + (peer->userFolder() / "user.der").string() +
+          R"(", "userKey": ")" + (peer->userFolder() / "user.pem").string() + "\"");
+      EXPECT_EQ(certificate, none);
     }
   }
-  const auto certificate =
-      Browse(R"(, "security": "SignAndEncrypt", "userCertificate": ")" +
-             (peer->userFolder() / "user.der").string() + R"(", "userKey": ")" +
-             (peer->userFolder() / "user.pem").string() + "\"");
-  EXPECT_EQ(certificate, none);
 }
 
 TEST_F(UaSecureScriptTest, AWrongPasswordIsSaidAndNeitherPasswordShowsAnywhere) {
