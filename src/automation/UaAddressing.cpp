@@ -10,6 +10,7 @@
 #include "automation/ServerFolders.h"
 #include "opcua/EndpointUrl.h"
 #include "opcua/SecurityPolicies.h"
+#include "opcua/ServerTrust.h"
 #include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/FileText.h"
@@ -114,6 +115,12 @@ void ReadMember(UaTarget& target, const std::string& key, const Json& value,
     }
   } else if (key == "user") {
     target.user = Text(value, file, place);
+  } else if (key == "trustServer") {
+    target.trustServer = opcua::NormalizeFingerprint(Text(value, file, place));
+    if (target.trustServer.size() != 64 ||
+        target.trustServer.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+      Fault(file, place, "expected a SHA-256 fingerprint (64 hex digits)");
+    }
   } else if (key == "passwordFile" || key == "userCertificate" || key == "userKey") {
     const std::filesystem::path path = file.parent_path() / Text(value, file, place);
     (key == "passwordFile" ? target.passwordFile
@@ -205,6 +212,7 @@ std::optional<UaTarget> FindUaTarget(std::u16string_view progID, const Catalog& 
 bool ApplySecurity(const UaTarget& target, opcua::SecurityOptions& options) {
   if (target.security) options.choice = *target.security;
   if (!target.policy.empty()) options.policy = target.policy;
+  if (!target.trustServer.empty()) options.trustedFingerprints.push_back(target.trustServer);
   opcua::UserIdentity& user = options.user;
   if (!target.userCertificate.empty()) {
     if (target.userKey.empty()) {

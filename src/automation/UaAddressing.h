@@ -8,7 +8,8 @@
 // (default), "None", "Sign" or "SignAndEncrypt"; "policy" a policy name; "user" a user name,
 // whose password comes from "passwordFile" (a file only its owner may read) or the environment
 // variable OIB_UA_PASSWORD; "userCertificate" and "userKey" a user's certificate and private key
-// (the key a file only its owner may read). Relative paths are relative to the entry's folder.
+// (the key a file only its owner may read); "trustServer" the SHA-256 fingerprint of a server
+// certificate trusted for the connection. Relative paths are relative to the entry's folder.
 #pragma once
 
 #include <chrono>
@@ -37,6 +38,7 @@ struct UaTarget {
   std::filesystem::path passwordFile;
   std::filesystem::path userCertificate;
   std::filesystem::path userKey;
+  std::string trustServer;  // SHA-256 fingerprint, upper-case hex
 };
 
 // The target's security choices applied to options: the endpoint choice and the user. A user

@@ -63,12 +63,13 @@ void CheckTrust(const Pki& pki, const std::vector<Certificate>& chain, const std
   if (TrustedThisTime(c, options)) return;
   const std::filesystem::path rejected = pki.Reject(c);
   if (!options.trustServer) {
-    throw StatusError(
-        url,
-        "the server's certificate is not trusted (SHA-256 " + c.Fingerprint() +
-            "); it was copied to " + rejected.string() + "; to trust it, move that file to " +
-            pki.folder("trusted/certs").string() + " or use --trust-server " + c.FingerprintHex(),
-        status::kBadCertificateUntrusted);
+    throw StatusError(url,
+                      "the server's certificate is not trusted (SHA-256 " + c.Fingerprint() +
+                          "); it was copied to " + rejected.string() +
+                          "; to trust it, move that file to " +
+                          pki.folder("trusted/certs").string() + " or use --trust-server " +
+                          c.FingerprintHex() + " (in a catalog entry \"trustServer\")",
+                      status::kBadCertificateUntrusted);
   }
   switch (options.trustServer({TrustQuestion::Reason::Unknown, url, host, c, rejected})) {
     case TrustAnswer::Always:

@@ -116,6 +116,9 @@ TEST_F(UaSecurityTest, FaultsOfTheSecurityOptionsNameTheFileAndThePlace) {
   EXPECT_EQ(Failure(u"UA.Policy"),
             "UA.Policy.json: $.policy: expected a security policy (None, Aes256_Sha256_RsaPss, "
             "Basic256Sha256, Aes128_Sha256_RsaOaep, Basic256, Basic128Rsa15)");
+  Entry("UA.Trust", R"(, "trustServer": "AB:CD")");
+  EXPECT_EQ(Failure(u"UA.Trust"),
+            "UA.Trust.json: $.trustServer: expected a SHA-256 fingerprint (64 hex digits)");
   Entry("UA.Key", R"(, "userCertificate": "user.der")");
   EXPECT_EQ(Failure(u"UA.Key"), "\"userCertificate\" needs \"userKey\", its private key");
 }
@@ -148,6 +151,19 @@ TEST_F(UaSecurityTest, AnInteractiveHostIsAskedForThePasswordAndAgainWhenItIsRef
                   "BadUserAccessDenied (0x801F0000)");
   }
   EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+}
+
+TEST_F(UaSecurityTest, AnEntrysTrustServerTrustsThatCertificateForTheConnection) {
+  const fs::path trusted = opcua::DefaultPkiFolder() / "trusted/certs" /
+                           (peer_->certificate().FingerprintHex() + ".der");
+  fs::rename(trusted, servers.folder() / "kept.der");
+  Entry("UA.Unknown", R"(, "security": "SignAndEncrypt")");
+  EXPECT_TRUE(Failure(u"UA.Unknown")
+                  .starts_with(peer_->endpoint() + ": the server's certificate is not trusted"));
+  Entry("UA.Named", R"(, "security": "SignAndEncrypt", "trustServer": ")" +
+                        peer_->certificate().Fingerprint() + "\"");
+  EXPECT_FALSE(Branches(u"UA.Named").empty());
+  fs::rename(servers.folder() / "kept.der", trusted);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(SecurePeerTest, AnUnknownServerIsRefusedAndRejectedWithoutAHostToAsk) {
                 server.Fingerprint() + "); it was copied to " + rejected.string() +
                 "; to trust it, move that file to " + (fresh.folder() / "trusted/certs").string() +
                 " or use --trust-server " + server.FingerprintHex() +
-                ": BadCertificateUntrusted (0x801A0000)");
+                " (in a catalog entry \"trustServer\")" + ": BadCertificateUntrusted (0x801A0000)");
   EXPECT_TRUE(fs::exists(rejected));
   options.security.trustedFingerprints = {server.Fingerprint()};
   EXPECT_TRUE(Client::Connect(peer_->endpoint(), options)->connected());

@@ -12,6 +12,7 @@
 
 #include "opcua/Chunks.h"
 #include "opcua/Crypto.h"
+#include "opcua/EndpointChoice.h"
 #include "opcua/Pki.h"
 #include "opcua/SecurityPolicies.h"
 #include "opcua/SequenceNumbers.h"
@@ -406,6 +407,60 @@ TEST(ServerTrust, ACaChainIsTrustedThroughItsCaAndARevokedCertificateIsRefused) 
   } catch (const platform::ComError& error) {
     EXPECT_EQ(platform::ToUtf8(error.description()),
               "EP: the server's certificate has been revoked: BadCertificateRevoked (0x801D0000)");
+  }
+}
+
+TEST(EndpointChoice, BestIsTheHighestLevelThatSuitsModePolicyAndUser) {
+  const auto endpoint = [](std::string policy, MessageSecurityMode mode, uint8_t level,
+                           std::vector<UserTokenType> users) {
+    EndpointDescription e;
+    e.securityPolicyUri = "http://opcfoundation.org/UA/SecurityPolicy#" + policy;
+    e.securityMode = mode;
+    e.securityLevel = level;
+    for (UserTokenType type : users) e.userIdentityTokens.push_back({"p", type, {}, {}, {}});
+    return e;
+  };
+  using M = MessageSecurityMode;
+  using U = UserTokenType;
+  const std::vector<EndpointDescription> offered = {
+      endpoint("None", M::None, 0, {U::Anonymous}),
+      endpoint("Basic128Rsa15", M::SignAndEncrypt, 90, {U::Anonymous, U::UserName}),
+      endpoint("Basic256Sha256", M::Sign, 10, {U::Anonymous, U::UserName}),
+      endpoint("Basic256Sha256", M::SignAndEncrypt, 20, {U::Anonymous}),
+      endpoint("Aes256_Sha256_RsaPss", M::SignAndEncrypt, 30, {U::Certificate}),
+      endpoint("Basic512", M::SignAndEncrypt, 99, {U::Anonymous}),
+  };
+  struct Case {
+    SecurityChoice choice;
+    std::string policy;
+    UserIdentity::Kind user;
+    std::string chosen;  // policy/mode
+  } cases[] = {
+      {SecurityChoice::Best, "", UserIdentity::Kind::Anonymous, "Basic256Sha256/SignAndEncrypt"},
+      {SecurityChoice::Best, "", UserIdentity::Kind::UserName, "Basic256Sha256/Sign"},
+      {SecurityChoice::Best, "", UserIdentity::Kind::Certificate,
+       "Aes256_Sha256_RsaPss/SignAndEncrypt"},
+      {SecurityChoice::None, "", UserIdentity::Kind::Anonymous, "None/None"},
+      {SecurityChoice::Sign, "", UserIdentity::Kind::Anonymous, "Basic256Sha256/Sign"},
+      {SecurityChoice::Best, "Basic128Rsa15", UserIdentity::Kind::UserName,
+       "Basic128Rsa15/SignAndEncrypt"},
+      {SecurityChoice::SignAndEncrypt, "", UserIdentity::Kind::UserName, ""},
+  };
+  for (const Case& c : cases) {
+    SecurityOptions options;
+    options.choice = c.choice;
+    options.policy = c.policy;
+    options.user.kind = c.user;
+    try {
+      const EndpointDescription e = ChooseEndpoint("EP", offered, options);
+      EXPECT_EQ(PolicyName(e.securityPolicyUri) + "/" + SecurityModeName(e.securityMode), c.chosen);
+    } catch (const platform::ComError& error) {
+      EXPECT_EQ(c.chosen, "") << platform::ToUtf8(error.description());
+      EXPECT_TRUE(platform::ToUtf8(error.description())
+                      .starts_with("EP: the server has no endpoint with a security policy this "
+                                   "client supports, mode SignAndEncrypt and user name users; it "
+                                   "offers None/None (anonymous), Basic128Rsa15/SignAndEncrypt"));
+    }
   }
 }
 
