@@ -163,7 +163,11 @@ void SecureChannel::AcceptToken(const Reply& reply) {
   const auto response =
       DecodeResponse<OpenSecureChannelResponse>(endpoint_, "OpenSecureChannel", 0, reply);
   const ChannelSecurityToken& token = response.securityToken;
-  policy_->AcceptToken(token.tokenId, response.serverNonce);
+  try {
+    policy_->AcceptToken(token.tokenId, response.serverNonce);
+  } catch (const platform::ComError& e) {
+    throw AsConnectionError(endpoint_, e);
+  }
   std::lock_guard lock(mutex_);
   if (channelId_ != 0 && token.channelId != channelId_) {
     throw ConnectionError(endpoint_, "the server renewed the channel under another channel id");

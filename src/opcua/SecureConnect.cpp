@@ -48,11 +48,15 @@ SecuredChannel OpenSecuredChannel(const std::string& url, const EndpointDescript
   secured.url = ChannelUrl(url, endpoint.endpointUrl);
   const Certificate server =
       CheckServerCertificate(pki, endpoint, url, ParseEndpointUrl(url).host, options.security);
+  std::unique_ptr<SecurityPolicy> policy;
   try {
-    secured.channel = SecureChannel::Open(
-        secured.url, options,
-        MakeSecurityPolicy(*suite, endpoint.securityMode,
-                           ChannelCredentials{own.certificate, own.key, server}));
+    policy = MakeSecurityPolicy(*suite, endpoint.securityMode,
+                                ChannelCredentials{own.certificate, own.key, server});
+  } catch (const platform::ComError& e) {
+    throw StatusError(url, platform::ToUtf8(e.description()), status::kBadSecurityPolicyRejected);
+  }
+  try {
+    secured.channel = SecureChannel::Open(secured.url, options, std::move(policy));
   } catch (const platform::ComError& e) {
     throw ExplainSessionFailure(e, url, secured.ownCertificateFile, options.security.user);
   }

@@ -167,6 +167,18 @@ TEST(SecurityPolicies, ATokenWithoutKeysAndAChannelOfAnotherPeerAreRefused) {
   }
 }
 
+TEST(SecurityPolicies, AKeyOutsideThePolicysSizesIsRefused) {
+  const CertificateAndKey& client = ClientPair();
+  try {
+    MakeSecurityPolicy(*FindPolicySuite("Basic256"), MessageSecurityMode::Sign,
+                       {client.certificate, client.key, LargeServerPair().certificate});
+    FAIL() << "made";
+  } catch (const platform::ComError& e) {
+    EXPECT_EQ(platform::ToUtf8(e.description()),
+              "the peer's key of 3072 bits does not suit Basic256 (1024 to 2048 bits)");
+  }
+}
+
 TEST(SequenceCheck, NumbersFollowOneAnotherAndWrapOnlyNearTheTop) {
   struct Case {
     std::vector<uint32_t> numbers;
