@@ -46,7 +46,7 @@ bool IsNamespaceZero(const opcua::NodeId& id, uint32_t number) {
 
 template <typename T>
 std::optional<T> IntegerOf(const opcua::DataValue& value) {
-  if (opcua::IsBad(value.status) || value.value.isArray || value.value.values.empty())
+  if (opcua::IsBad(value.status) || value.value.isArray || value.value.size() == 0)
     return std::nullopt;
   return std::visit(
       [](const auto& v) -> std::optional<T> {
@@ -54,7 +54,7 @@ std::optional<T> IntegerOf(const opcua::DataValue& value) {
         if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) return static_cast<T>(v);
         return std::nullopt;
       },
-      value.value.values.front());
+      value.value.at(0));
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ class UaServer : public OPCServer {
     if (!client_) return OPCDisconnected;
     opcua::DataValue state =
         client_->ReadAttribute(opcua::NodeId(0, opcua::ids::kServerStatusState));
-    const auto* number =
-        state.value.values.empty() ? nullptr : std::get_if<int32_t>(&state.value.values.front());
+    const opcua::Scalar first = state.value.size() == 0 ? opcua::Scalar() : state.value.at(0);
+    const auto* number = std::get_if<int32_t>(&first);
     if (opcua::IsBad(state.status) || state.value.isArray || !number)
       throw failure(state.status, "ServerStatus.State");
     return ToServerState(*number);

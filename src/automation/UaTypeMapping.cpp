@@ -94,8 +94,8 @@ Variant ScalarToVariant(BuiltinType type, const opcua::Scalar& scalar, bool nest
         } else if constexpr (std::is_same_v<T, opcua::LocalizedText>) {
           return Text(v.text);
         } else if constexpr (std::is_same_v<T, std::shared_ptr<opcua::Variant>>) {
-          if (nested || !v || v->isArray || v->values.empty()) return Variant();
-          return ScalarToVariant(v->type, v->values.front(), true);
+          if (nested || !v || v->isArray || v->size() == 0) return Variant();
+          return ScalarToVariant(v->type, v->at(0), true);
         } else {
           return Variant();  // structures, data values, diagnostics, nothing
         }
@@ -126,12 +126,12 @@ int32_t AccessRights(uint8_t accessLevel, std::optional<uint8_t> userAccessLevel
 
 Variant ToVariant(const opcua::Variant& value) {
   if (!value.isArray)
-    return value.values.empty() ? Variant() : ScalarToVariant(value.type, value.values.front());
+    return value.size() == 0 ? Variant() : ScalarToVariant(value.type, value.at(0));
   VarType element = ElementVarType(value.type);
   std::vector<Variant> elements;
-  elements.reserve(value.values.size());
-  for (const opcua::Scalar& scalar : value.values)
-    elements.push_back(ScalarToVariant(value.type, scalar));
+  elements.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i)
+    elements.push_back(ScalarToVariant(value.type, value.at(i)));
   auto count = static_cast<int32_t>(elements.size());
   return Variant(
       platform::SafeArray::FromElements(element, {platform::Bound{0, count}}, std::move(elements)));

@@ -26,6 +26,12 @@ BinaryReader::Nesting::Nesting(BinaryReader& r) : reader_(r) {
   }
 }
 
+void BinaryReader::FailValue(const std::string& what) const {
+  throw ValueFault(static_cast<int32_t>(status::kBadDecodingError),
+                   platform::FromUtf8(StatusCodeText(status::kBadDecodingError) + ": " + what +
+                                      " at byte " + std::to_string(offset_)));
+}
+
 void BinaryReader::Fail(const std::string& what) const {
   throw platform::ComError(static_cast<int32_t>(status::kBadDecodingError),
                            platform::FromUtf8(StatusCodeText(status::kBadDecodingError) + ": " +
@@ -155,11 +161,19 @@ DataValue BinaryReader::ReadDataValue() {
   Nesting nesting(*this);
   const uint8_t mask = ReadByte();
   DataValue v;
+  bool faulty = false;
   if (mask & 0x01) {
-    v.hasValue = true;
-    v.value = ReadVariant();
+    try {
+      v.value = ReadVariant();
+      v.hasValue = true;
+    } catch (const ValueFault&) {
+      // Its bytes are read, so the rest of the message is still in step: this value fails alone.
+      v.value = Variant();
+      faulty = true;
+    }
   }
   if (mask & 0x02) v.status = ReadUInt32();
+  if (faulty) v.status = status::kBadDecodingError;
   if (mask & 0x04) v.sourceTimestamp = ReadInt64();
   if (mask & 0x10) v.sourcePicoseconds = ReadUInt16();
   if (mask & 0x08) v.serverTimestamp = ReadInt64();
@@ -182,21 +196,27 @@ Variant BinaryReader::ReadVariant() {
     return v;
   }
   const size_t n = v.isArray ? ReadArrayLength() : 1;
-  // Bounded: a length is only believed as far as the elements behind it decode.
-  v.values.reserve(std::min<size_t>(n, 1024));
-  for (size_t i = 0; i < n; ++i) v.values.push_back(ReadScalar(v.type));
+  if (const size_t element = FixedElementSize(v.type)) {
+    // The elements stay as they came: one allocation of the size the bytes left confirm (none
+    // for a scalar).
+    v.packed = std::string(ReadRaw(n * element));
+  } else {
+    // Bounded: a length is only believed as far as the elements behind it decode.
+    v.values.reserve(std::min<size_t>(n, 1024));
+    for (size_t i = 0; i < n; ++i) v.values.push_back(ReadScalar(v.type));
+  }
   if (mask & 0x40) {
-    if (!v.isArray) Fail("a scalar Variant with array dimensions");
     const size_t rank = ReadArrayLength();
+    for (size_t i = 0; i < rank; ++i) v.arrayDimensions.push_back(ReadInt32());
+    // The dimensions are judged once read: a matrix that does not add up is a bad value, not
+    // bytes out of step.
+    if (!v.isArray) FailValue("a scalar Variant with array dimensions");
     uint64_t product = 1;
-    for (size_t i = 0; i < rank; ++i) {
-      const int32_t d = ReadInt32();
-      if (d < 0) Fail("a negative array dimension");
-      product *= static_cast<uint64_t>(d);
-      if (product > kMaxArrayLength) FailLimit("a matrix of more than 2^24 elements");
-      v.arrayDimensions.push_back(d);
+    for (int32_t d : v.arrayDimensions) {
+      if (d < 0) FailValue("a negative array dimension");
+      product = std::min<uint64_t>(product * static_cast<uint64_t>(d), kMaxArrayLength + 1);
     }
-    if (product != n) Fail("array dimensions that do not match the number of elements");
+    if (product != n) FailValue("array dimensions that do not match the number of elements");
   }
   return v;
 }

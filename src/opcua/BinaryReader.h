@@ -10,6 +10,7 @@
 
 #include "opcua/NodeId.h"
 #include "opcua/Types.h"
+#include "platform/ComError.h"
 
 namespace opcua {
 
@@ -44,6 +45,8 @@ class BinaryReader {
   DataValue ReadDataValue();
   Variant ReadVariant();
   DiagnosticInfo ReadDiagnosticInfo();
+  // One value of a Variant of the type.
+  Scalar ReadScalar(BuiltinType type);
   // An array's Int32 length: -1 (null) reads as 0; a length that cannot fit in what remains
   // (every element takes a byte at least) fails.
   size_t ReadArrayLength();
@@ -55,10 +58,16 @@ class BinaryReader {
   // Fails with BadDecodingError naming what was wrong and where.
   [[noreturn]] void Fail(const std::string& what) const;
 
+  // A value whose bytes were all read but which is not valid (a matrix that does not add up):
+  // a DataValue holding it decodes with BadDecodingError, the rest of the message in step.
+  struct ValueFault : platform::ComError {
+    using platform::ComError::ComError;
+  };
+
  private:
   uint64_t ReadLittleEndian(int n);
+  [[noreturn]] void FailValue(const std::string& what) const;
   NodeId ReadNodeIdBody(uint8_t encoding);
-  Scalar ReadScalar(BuiltinType type);
   // Counts one level of nesting for as long as it lives.
   class Nesting {
    public:

@@ -32,7 +32,9 @@ const T& Deref(const Scalar& v) {
 }  // namespace
 
 void BinaryWriter::WriteLittleEndian(uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  char raw[8];
+  for (int i = 0; i < n; ++i) raw[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  bytes_.append(raw, static_cast<size_t>(n));
 }
 
 void BinaryWriter::WriteFloat(float v) { WriteUInt32(std::bit_cast<uint32_t>(v)); }
@@ -134,10 +136,11 @@ void BinaryWriter::WriteVariant(const Variant& v) {
     WriteByte(0);
     return;
   }
-  if (!v.isArray && v.values.size() != 1) FailEncoding("a scalar Variant needs exactly one value");
+  if (!v.isArray && v.size() != 1) FailEncoding("a scalar Variant needs exactly one value");
   const bool matrix = v.isArray && !v.arrayDimensions.empty();
   WriteByte(static_cast<uint8_t>(v.type) | (v.isArray ? 0x80 : 0) | (matrix ? 0x40 : 0));
-  if (v.isArray) WriteArrayLength(v.values.size());
+  if (v.isArray) WriteArrayLength(v.size());
+  if (v.values.empty() && FixedElementSize(v.type)) WriteRaw(v.packed);
   for (const Scalar& value : v.values) WriteScalar(v.type, value);
   if (matrix) {
     WriteArrayLength(v.arrayDimensions.size());

@@ -39,7 +39,7 @@ std::chrono::milliseconds KeepAliveInterval(double revisedTimeout,
 }
 
 uint32_t LimitValue(const DataValue& v) {
-  if (IsBad(v.status) || v.value.isArray || v.value.values.size() != 1) return 0;
+  if (IsBad(v.status) || v.value.isArray || v.value.size() != 1) return 0;
   return std::visit(
       [](const auto& x) -> uint32_t {
         using T = std::decay_t<decltype(x)>;
@@ -48,7 +48,7 @@ uint32_t LimitValue(const DataValue& v) {
         }
         return 0;
       },
-      v.value.values[0]);
+      v.value.at(0));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // structure serves both directions.
 #include "opcua/Messages.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "opcua/BinaryReader.h"
@@ -69,11 +70,14 @@ struct In {
   template <class E>
   requires std::is_enum_v<E>
   void operator()(E& v) { v = static_cast<E>(r.ReadInt32()); }
-  // No reserve from the length read: a lying length must not allocate before bytes back it.
+  // The length is believed only as far as the bytes left could hold: every element takes a byte
+  // at least, and the room reserved stays within twice the bytes left, so a lying length costs
+  // no more than the message itself.
   template <class T>
   void operator()(std::vector<T>& v) {
     const size_t n = r.ReadArrayLength();
     v.clear();
+    v.reserve(std::min(n, 2 * r.remaining() / sizeof(T) + 1));
     for (size_t i = 0; i < n; ++i) (*this)(v.emplace_back());
   }
   template <class T>

@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "opcua/Types.h"
 #include "platform/ComError.h"
@@ -139,11 +141,23 @@ std::optional<std::string_view> TakePrefix(std::string_view& rest, std::string_v
   return value;
 }
 
-std::string IdentifierText(const NodeId& id) {
-  if (const auto* n = std::get_if<uint32_t>(&id.identifier)) return "i=" + std::to_string(*n);
-  if (const auto* s = std::get_if<std::string>(&id.identifier)) return "s=" + *s;
-  if (const auto* g = std::get_if<Guid>(&id.identifier)) return "g=" + GuidText(*g);
-  return "b=" + Base64(std::get<OpaqueId>(id.identifier).bytes);
+// Appends "i=…", "s=…", "g=…" or "b=…" to the text, which is made once to its size: item IDs are
+// made of every node a browse lists.
+void AppendIdentifier(std::string& text, const NodeId& id) {
+  if (const auto* n = std::get_if<uint32_t>(&id.identifier)) {
+    text += "i=";
+    text += std::to_string(*n);
+  } else if (const auto* s = std::get_if<std::string>(&id.identifier)) {
+    text.reserve(text.size() + 2 + s->size());
+    text += "s=";
+    text += *s;
+  } else if (const auto* g = std::get_if<Guid>(&id.identifier)) {
+    text += "g=";
+    text += GuidText(*g);
+  } else {
+    text += "b=";
+    text += Base64(std::get<OpaqueId>(id.identifier).bytes);
+  }
 }
 
 NodeId ParseIdentifier(std::string_view whole, std::string_view rest, uint16_t ns) {
@@ -175,17 +189,54 @@ uint16_t ParseNamespaceIndex(std::string_view whole, std::string_view& rest) {
 
 }  // namespace
 
+size_t NodeIdHash::operator()(const NodeId& id) const {
+  const size_t kind = std::hash<size_t>()(id.identifier.index() * 65536 + id.namespaceIndex);
+  const size_t value = std::visit(
+      [](const auto& v) -> size_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, uint32_t>) {
+          return std::hash<uint32_t>()(v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return std::hash<std::string_view>()(v);
+        } else if constexpr (std::is_same_v<T, OpaqueId>) {
+          return std::hash<std::string_view>()(v.bytes);
+        } else {
+          return std::hash<std::string_view>()(std::string_view(
+                     reinterpret_cast<const char*>(v.data4.data()), v.data4.size())) ^
+                 (size_t{v.data1} << 16) ^ (size_t{v.data2} << 8) ^ v.data3;
+        }
+      },
+      id.identifier);
+  // Both halves of the result mix every bit (the finalizer of MurmurHash3), so that tables may
+  // use one half for the place and the other as a tag.
+  uint64_t h = value ^ (kind * 0x9e3779b97f4a7c15);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccd;
+  h ^= h >> 33;
+  return static_cast<size_t>(h);
+}
+
 bool NodeId::isNull() const { return *this == NodeId(); }
 
 std::string ToString(const NodeId& id) {
-  std::string ns = id.namespaceIndex == 0 ? "" : "ns=" + std::to_string(id.namespaceIndex) + ";";
-  return ns + IdentifierText(id);
+  std::string text;
+  if (id.namespaceIndex != 0) {
+    const std::string* s = std::get_if<std::string>(&id.identifier);
+    text.reserve(16 + (s ? s->size() : 0));
+    text += "ns=";
+    text += std::to_string(id.namespaceIndex);
+    text += ';';
+  }
+  AppendIdentifier(text, id);
+  return text;
 }
 
 std::string ToString(const ExpandedNodeId& id) {
   std::string text = id.serverIndex == 0 ? "" : "svr=" + std::to_string(id.serverIndex) + ";";
   if (id.namespaceUri.empty()) return text + ToString(id.nodeId);
-  return text + "nsu=" + EscapeUri(id.namespaceUri) + ";" + IdentifierText(id.nodeId);
+  text += "nsu=" + EscapeUri(id.namespaceUri) + ";";
+  AppendIdentifier(text, id.nodeId);
+  return text;
 }
 
 NodeId ParseNodeId(std::string_view text) {

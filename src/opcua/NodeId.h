@@ -52,6 +52,11 @@ struct ExpandedNodeId {
   bool operator==(const ExpandedNodeId&) const = default;
 };
 
+// A hash of the namespace and the identifier, for tables keyed by NodeId.
+struct NodeIdHash {
+  size_t operator()(const NodeId& id) const;
+};
+
 // "i=2258", "ns=2;s=Tank.Level", "ns=1;g=09087e75-8e5e-499b-954f-f2a9603db28a", "ns=1;b=<base64>".
 std::string ToString(const NodeId& id);
 // As above, with "svr=N;" and "nsu=<uri>;" in front when set ("nsu=urn:x;s=Tank.Level").

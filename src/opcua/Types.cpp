@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+
+#include "opcua/BinaryReader.h"
 
 namespace opcua {
 
@@ -106,13 +109,52 @@ std::string StatusCodeText(StatusCode code) {
   return hex;
 }
 
+size_t FixedElementSize(BuiltinType type) {
+  switch (type) {
+    case BuiltinType::Boolean:
+    case BuiltinType::SByte:
+    case BuiltinType::Byte:
+      return 1;
+    case BuiltinType::Int16:
+    case BuiltinType::UInt16:
+      return 2;
+    case BuiltinType::Int32:
+    case BuiltinType::UInt32:
+    case BuiltinType::Float:
+    case BuiltinType::StatusCode:
+      return 4;
+    case BuiltinType::Int64:
+    case BuiltinType::UInt64:
+    case BuiltinType::Double:
+    case BuiltinType::DateTime:
+      return 8;
+    case BuiltinType::Guid:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+size_t Variant::size() const {
+  const size_t element = FixedElementSize(type);
+  return values.empty() && element ? packed.size() / element : values.size();
+}
+
+Scalar Variant::at(size_t i) const {
+  if (!values.empty() || packed.empty()) return values.at(i);
+  const size_t element = FixedElementSize(type);
+  if (i >= packed.size() / element) throw std::out_of_range("Variant::at");
+  BinaryReader r(std::string_view(packed).substr(i * element, element));
+  return r.ReadScalar(type);
+}
+
 bool Variant::operator==(const Variant& other) const {
   if (type != other.type || isArray != other.isArray || arrayDimensions != other.arrayDimensions ||
-      values.size() != other.values.size()) {
+      size() != other.size()) {
     return false;
   }
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (!SameScalar(values[i], other.values[i])) return false;
+  for (size_t i = 0; i < size(); ++i) {
+    if (!SameScalar(at(i), other.at(i))) return false;
   }
   return true;
 }

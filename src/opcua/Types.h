@@ -145,15 +145,26 @@ using Scalar =
                  QualifiedName, LocalizedText, ExtensionObject, std::shared_ptr<DataValue>,
                  std::shared_ptr<Variant>, std::shared_ptr<DiagnosticInfo>>;
 
+// The bytes one element of a type takes on the wire when that is fixed (numbers, Booleans,
+// DateTimes, StatusCodes, Guids), else 0.
+size_t FixedElementSize(BuiltinType type);
+
 struct Variant {
   BuiltinType type = BuiltinType::Null;
   bool isArray = false;
   // One element for a scalar; the elements in row-major order for an array or a matrix.
   std::vector<Scalar> values;
-  // Empty unless the value is a matrix (then their product is values.size()).
+  // Empty unless the value is a matrix (then their product is size()).
   std::vector<int32_t> arrayDimensions;
+  // A value of fixed-size elements (a scalar or an array) as decoded keeps them here instead, as
+  // they came on the wire, so that it takes no more memory than its encoding; values is empty
+  // then. Read the elements with size() and at().
+  std::string packed;
 
   bool isNull() const { return type == BuiltinType::Null; }
+  // The number of elements and each one, whichever way they are kept.
+  size_t size() const;
+  Scalar at(size_t i) const;
   bool operator==(const Variant& other) const;
 };
 

@@ -311,7 +311,7 @@ TEST(ClientRequests, AFailedRequestLeavesTheConnectionWorking) {
     EXPECT_EQ(FailureOf([&] { client->Browse(Nodes(c.nodes), 0).get(); }, peer.endpoint()),
               c.failure)
         << c.name;
-    EXPECT_EQ(client->ReadAttribute(NodeId(2, uint32_t{1}), attr::kBrowseName).value.values.at(0),
+    EXPECT_EQ(client->ReadAttribute(NodeId(2, uint32_t{1}), attr::kBrowseName).value.at(0),
               Scalar(int32_t{3}))
         << c.name;
   }

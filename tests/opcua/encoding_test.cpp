@@ -238,6 +238,28 @@ TEST(Encoding, MalformedInputsFailWithComError) {
   }
 }
 
+// A value whose bytes are all there but do not make a value (a matrix that does not add up)
+// fails its own result; the results around it decode, and so does the rest of the message.
+TEST(Encoding, ABadValueFailsItsResultOnly) {
+  const Variant matrices[] = {
+      Variant{BuiltinType::Int32, true, {int32_t{1}, int32_t{2}, int32_t{3}}, {2, 2}},
+      Variant{BuiltinType::String, true, {std::string("a")}, {-1}},
+  };
+  for (const Variant& matrix : matrices) {
+    ReadResponse read;
+    read.results = {
+        DataValue{true, matrix, status::kGood, 0, 0, 0, 0},
+        DataValue{true, Scalar1(BuiltinType::Int32, int32_t{7}), status::kGood, 0, 0, 0, 0}};
+    read.diagnosticInfos = {DiagnosticInfo{1, 2, 3, 4, "info", true, 5, nullptr}};
+    const auto decoded = DecodeMessage<ReadResponse>(EncodeMessage(read));
+    ASSERT_EQ(decoded.results.size(), 2u);
+    EXPECT_EQ(decoded.results[0].status, status::kBadDecodingError);
+    EXPECT_FALSE(decoded.results[0].hasValue);
+    EXPECT_EQ(decoded.results[1], read.results[1]);
+    EXPECT_EQ(decoded.diagnosticInfos, read.diagnosticInfos);
+  }
+}
+
 TEST(Encoding, EveryTruncationOfAMessageFails) {
   ReadResponse read;
   auto nested = std::make_shared<Variant>(
