@@ -31,7 +31,18 @@ constexpr uint8_t kMaxRetries = 8;
 // BadContinuationPointInvalid: the node is browsed again from its start, up to this often.
 constexpr uint8_t kMaxRestarts = 3;
 
-std::string Key(const opcua::NodeId& id) { return opcua::ToString(id); }
+// Values read ahead and not yet taken, at most: the reading stays close to its caller, so that
+// a whole address space never waits in memory. Past it only what a caller waits for is read.
+constexpr uint32_t kMaxValuesAhead = 20000;
+
+// A Value too large to keep for its caller: it is read again when asked for.
+bool IsLarge(const opcua::Variant& value) {
+  constexpr size_t kLargeArray = 1024;
+  constexpr size_t kLargeText = 4096;
+  if (value.isArray) return value.size() > kLargeArray;
+  const auto* text = value.values.empty() ? nullptr : std::get_if<std::string>(&value.values[0]);
+  return text && text->size() > kLargeText;
+}
 
 // A reference told apart from the others of one node's list.
 size_t ReferenceHash(const opcua::ReferenceDescription& r) {
@@ -71,9 +82,15 @@ struct UaAddressSpace::Node {
   uint32_t job = 0;  // its children job, once queued
   std::vector<Index> children;
   StatusCode browseStatus = opcua::status::kGood;
-  // Variables: the attributes as they came, and the index of their data type.
-  std::unique_ptr<opcua::DataValue[]> raw;
+  // Variables: what the mapping takes of the attributes as they arrive (the first bad status of
+  // DataType and ValueRank, that of AccessLevel, the good ones' values), and the Value, converted,
+  // until it is taken.
+  StatusCode typeStatus = opcua::status::kGood;
+  StatusCode accessStatus = opcua::status::kGood;
   std::optional<uint32_t> type;
+  std::optional<int32_t> valueRank;
+  std::optional<uint8_t> accessLevel, userAccessLevel;
+  std::unique_ptr<Value> value;
 };
 
 // Each type is settled once: when its supertype's base is known, or it has none, or its
@@ -134,11 +151,21 @@ UaAddressSpace::UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::Nod
 
 UaAddressSpace::~UaAddressSpace() { stop(); }
 
+UaAddressSpace::Value UaAddressSpace::ValueOf(const opcua::DataValue& value) {
+  if (opcua::IsBad(value.status)) return Value{value.status, {}};
+  try {
+    return Value{opcua::status::kGood, ToVariant(value.value)};
+  } catch (const ComError& e) {
+    return Value{static_cast<StatusCode>(e.number()), {}};
+  }
+}
+
 UaAddressSpace::Limits UaAddressSpace::LimitsFor(const opcua::OperationLimits& server) {
   // Our own caps keep each response well below the message size and leave several requests
-  // to overlap.
+  // to overlap; Browse answers of 100 nodes decode quickly, so what a caller waits for comes
+  // soon and few large answers are held at once.
   auto capped = [](uint32_t limit, uint32_t cap) { return limit ? std::min(limit, cap) : cap; };
-  return Limits{capped(server.maxNodesPerBrowse, 500), capped(server.maxNodesPerRead, 2500),
+  return Limits{capped(server.maxNodesPerBrowse, 100), capped(server.maxNodesPerRead, 2500),
                 server.maxBrowseContinuationPoints, 4};
 }
 
@@ -197,10 +224,11 @@ std::vector<UaAddressSpace::Child> UaAddressSpace::allVariables() {
 
 opcua::NodeId UaAddressSpace::nodeId(Index node) const {
   std::lock_guard lock(mutex_);
+  lastNamed_ = node;
   return nodes_[node].id;
 }
 
-UaAddressSpace::Attributes UaAddressSpace::attributes(Index node) {
+UaAddressSpace::Attributes UaAddressSpace::attributes(Index node, ValueUse use) {
   std::unique_lock lock(mutex_);
   queueRead(node, true);
   auto typeKnown = [&] {
@@ -208,29 +236,31 @@ UaAddressSpace::Attributes UaAddressSpace::attributes(Index node) {
     return !n.type || types_[*n.type].base.has_value();
   };
   waitFor(lock, [&] { return nodes_[node].read == Stage::Done && typeKnown(); });
-  const Node& n = nodes_[node];
-  const opcua::DataValue* raw = n.raw.get();
+  Node& n = nodes_[node];
   Attributes a;
-  std::optional<int32_t> rank = IntegerOf<int32_t>(raw[1]);
-  if (!n.type || !rank) {
-    a.typeStatus = opcua::IsBad(raw[0].status)   ? raw[0].status
-                   : opcua::IsBad(raw[1].status) ? raw[1].status
-                                                 : opcua::status::kBadUnexpectedError;
+  if (!n.type || !n.valueRank) {
+    a.typeStatus = opcua::IsBad(n.typeStatus) ? n.typeStatus : opcua::status::kBadUnexpectedError;
   } else {
-    a.varType = CanonicalVarType(*types_[*n.type].base, *rank);
+    a.varType = CanonicalVarType(*types_[*n.type].base, *n.valueRank);
   }
-  std::optional<uint8_t> access = IntegerOf<uint8_t>(raw[2]);
-  if (access)
-    a.accessRights = AccessRights(*access, IntegerOf<uint8_t>(raw[3]));
+  if (n.accessLevel)
+    a.accessRights = AccessRights(*n.accessLevel, n.userAccessLevel);
   else
     a.accessStatus =
-        opcua::IsBad(raw[2].status) ? raw[2].status : opcua::status::kBadUnexpectedError;
-  a.value = raw[4];
+        opcua::IsBad(n.accessStatus) ? n.accessStatus : opcua::status::kBadUnexpectedError;
+  if (use != ValueUse::Keep && n.value) {
+    if (use == ValueUse::Take) a.value = std::move(*n.value);
+    n.value.reset();
+    --valuesAhead_;
+    changed_.notify_all();
+  }
   return a;
 }
 
 UaAddressSpace::Index UaAddressSpace::intern(const opcua::NodeId& id) {
   std::lock_guard lock(mutex_);
+  // A caller mostly asks for the node whose ID it was just given.
+  if (lastNamed_ < nodes_.size() && nodes_[lastNamed_].id == id) return lastNamed_;
   return internLocked(id, 0);
 }
 
@@ -254,20 +284,53 @@ void UaAddressSpace::raiseNodeFailure(const char* service, Index node, StatusCod
 // --- Shared bookkeeping (under the lock) ----------------------------------------------------
 
 UaAddressSpace::Index UaAddressSpace::internLocked(const opcua::NodeId& id, uint32_t nodeClass) {
-  std::string key = Key(id);
-  if (nodes_.size() >= limits_.maxNodes && !indexOf_.contains(key))
-    throw ComError::FromHResult(
-        hr::kOutOfMemory,
-        platform::FromUtf8(client_->endpointUrl() + ": the address space has more than " +
-                           std::to_string(limits_.maxNodes) + " nodes; the read stops there"));
-  auto [it, added] = indexOf_.try_emplace(std::move(key), static_cast<Index>(nodes_.size()));
-  if (added) {
-    nodes_.emplace_back();
-    nodes_.back().id = id;
+  const uint64_t hash = opcua::NodeIdHash()(id);
+  std::optional<Index> found = findNode(id, hash);
+  if (!found) {
+    if (nodes_.size() >= limits_.maxNodes)
+      throw ComError::FromHResult(
+          hr::kOutOfMemory,
+          platform::FromUtf8(client_->endpointUrl() + ": the address space has more than " +
+                             std::to_string(limits_.maxNodes) + " nodes; the read stops there"));
+    nodes_.emplace_back().id = id;
+    found = static_cast<Index>(nodes_.size() - 1);
+    addNode(*found, hash);
   }
-  Node& node = nodes_[it->second];
+  Node& node = nodes_[*found];
   if (nodeClass && !node.nodeClass) node.nodeClass = nodeClass;
-  return it->second;
+  return *found;
+}
+
+std::optional<UaAddressSpace::Index> UaAddressSpace::findNode(const opcua::NodeId& id,
+                                                              uint64_t hash) const {
+  if (slots_.empty()) return std::nullopt;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = (hash >> 32) & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
+    if (slot == 0) return std::nullopt;
+    const auto node = static_cast<Index>((slot & 0xFFFFFFFF) - 1);
+    if ((slot >> 32) == (hash >> 32) && nodes_[node].id == id) return node;
+  }
+}
+
+// At most three quarters of the slots are used; the table doubles past that.
+void UaAddressSpace::addNode(Index node, uint64_t hash) {
+  if ((slotsUsed_ + 1) * 4 > slots_.size() * 3) {
+    std::vector<uint64_t> old(std::max<size_t>(1024, slots_.size() * 2));
+    old.swap(slots_);
+    slotsUsed_ = 0;
+    for (uint64_t slot : old)
+      if (slot != 0) placeNode(static_cast<Index>((slot & 0xFFFFFFFF) - 1), slot);
+  }
+  placeNode(node, hash);
+}
+
+void UaAddressSpace::placeNode(Index node, uint64_t hash) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = (hash >> 32) & mask;
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = (hash >> 32 << 32) | (uint64_t{node} + 1);
+  ++slotsUsed_;
 }
 
 void UaAddressSpace::queueBrowse(Index node, bool urgent) {
@@ -290,7 +353,6 @@ void UaAddressSpace::queueRead(Index node, bool urgent) {
   Node& n = nodes_[node];
   if (n.read == Stage::Idle) {
     n.read = Stage::Queued;
-    n.raw = std::make_unique<opcua::DataValue[]>(kAttributeCount);
     (urgent ? urgentRead_ : readQueue_).push_back(node);
   } else if (urgent && n.read == Stage::Queued) {
     urgentRead_.push_back(node);
@@ -301,7 +363,7 @@ void UaAddressSpace::queueRead(Index node, bool urgent) {
 }
 
 uint32_t UaAddressSpace::dataTypeOf(const opcua::NodeId& id) {
-  auto [it, added] = typeOf_.try_emplace(Key(id), static_cast<uint32_t>(types_.size()));
+  auto [it, added] = typeOf_.try_emplace(id, static_cast<uint32_t>(types_.size()));
   if (!added) return it->second;
   DataType& type = types_.emplace_back();
   type.id = id;
@@ -394,7 +456,8 @@ void UaAddressSpace::run() {
 
 bool UaAddressSpace::hasWork() const {
   return !continueQueue_.empty() || !urgentBrowse_.empty() || !browseQueue_.empty() ||
-         !retryReads_.empty() || !urgentRead_.empty() || !readQueue_.empty();
+         !retryReads_.empty() || !urgentRead_.empty() ||
+         (!readQueue_.empty() && valuesAhead_ < kMaxValuesAhead);
 }
 
 bool UaAddressSpace::waitReady(Request& request) {
@@ -458,6 +521,7 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::browseRequest(bool urgent
 
 std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOnly) {
   Request request(Request::Kind::Read);
+  if (!urgentOnly && retryReads_.empty() && valuesAhead_ >= kMaxValuesAhead) return std::nullopt;
   while (!retryReads_.empty() && request.reads.size() < limits_.nodesPerRead) {
     request.reads.push_back(retryReads_.front());
     retryReads_.pop_front();
@@ -474,6 +538,7 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOn
         request.reads.emplace_back(queue->front(), kAttributes[node.nextAttribute++]);
       if (node.nextAttribute == kAttributeCount) {
         node.read = Stage::Sent;
+        ++valuesAhead_;
         queue->pop_front();
       }
     }
@@ -708,14 +773,38 @@ void UaAddressSpace::absorbReads(Request& request, std::vector<opcua::DataValue>
     Node& node = nodes_[index];
     size_t slot = std::find(std::begin(kAttributes), std::end(kAttributes), attribute) -
                   std::begin(kAttributes);
-    node.raw[slot] = std::move(values[i]);
-    if (--node.attributesLeft > 0) continue;
-    node.read = Stage::Done;
-    const opcua::DataValue& dataType = node.raw[0];
-    if (opcua::IsBad(dataType.status) || dataType.value.isArray || dataType.value.values.empty())
-      continue;
-    if (const auto* type = std::get_if<opcua::NodeId>(&dataType.value.values.front()))
-      node.type = dataTypeOf(*type);
+    keep(node, slot, values[i]);
+    if (--node.attributesLeft == 0) node.read = Stage::Done;
+  }
+}
+
+// Keeps of an attribute what the mapping takes, so that no decoded value outlives its answer but
+// the Value, converted; a Value too large to keep is read again when asked for.
+void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value) {
+  if (slot == kAttributeCount - 1) {
+    if (IsLarge(value.value))
+      --valuesAhead_;
+    else
+      node.value = std::make_unique<Value>(ValueOf(value));
+    return;
+  }
+  // DataType's status goes before ValueRank's, whichever came first.
+  if (slot == 0 || (slot == 1 && !opcua::IsBad(node.typeStatus))) node.typeStatus = value.status;
+  if (slot == 2) node.accessStatus = value.status;
+  switch (slot) {
+    case 0:
+      if (!opcua::IsBad(value.status) && !value.value.isArray && !value.value.values.empty())
+        if (const auto* type = std::get_if<opcua::NodeId>(&value.value.values.front()))
+          node.type = dataTypeOf(*type);
+      break;
+    case 1:
+      node.valueRank = IntegerOf<int32_t>(value);
+      break;
+    case 2:
+      node.accessLevel = IntegerOf<uint8_t>(value);
+      break;
+    default:
+      node.userAccessLevel = IntegerOf<uint8_t>(value);
   }
 }
 

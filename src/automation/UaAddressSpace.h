@@ -37,6 +37,7 @@
 #include "automation/UaAddressing.h"
 #include "opcua/Client.h"
 #include "platform/ComError.h"
+#include "platform/Variant.h"
 
 namespace automation {
 
@@ -51,13 +52,22 @@ class UaAddressSpace {
     bool hasMembers = false;  // a Variable with members (asked for with children(node, true))
   };
 
+  // A Value as the DA model hands it out: its status and, when good, the value as a Variant. A
+  // value that does not convert has that failure's number as its status: it fails its item only.
+  struct Value {
+    opcua::StatusCode status = opcua::status::kGood;
+    platform::Variant value;
+  };
+  static Value ValueOf(const opcua::DataValue& value);
+
   // The attributes of a Variable; an attribute the server refused keeps its status.
   struct Attributes {
     opcua::StatusCode typeStatus = opcua::status::kGood;  // of DataType or ValueRank
     int16_t varType = 12;                                 // when typeStatus is good
     opcua::StatusCode accessStatus = opcua::status::kGood;
     int32_t accessRights = 0;  // when accessStatus is good
-    opcua::DataValue value;
+    // The Value as it came, for the one caller that takes it; later callers read it again.
+    std::optional<Value> value;
   };
 
   struct Limits {
@@ -91,8 +101,12 @@ class UaAddressSpace {
   // Every Variable reachable from the start node, each once, breadth-first, once all arrived.
   std::vector<Child> allVariables();
   opcua::NodeId nodeId(Index node) const;
+  // What attributes() does with the Value it keeps: leave it for a later caller, hand it out, or
+  // let it go (the caller has what it wants of the item). Once handed out or let go it is no
+  // longer kept, so that a read of the whole address space holds no values.
+  enum class ValueUse : uint8_t { Keep, Take, Release };
   // A Variable's attributes once they have arrived.
-  Attributes attributes(Index node);
+  Attributes attributes(Index node, ValueUse use = ValueUse::Keep);
   // The node of an ID, learnt now if the browse has not met it (then its attributes are read
   // first of all).
   Index intern(const opcua::NodeId& id);
@@ -113,6 +127,10 @@ class UaAddressSpace {
   void absorb(Request& request);
   void absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results);
   void absorbReads(Request& request, std::vector<opcua::DataValue> values);
+  void keep(Node& node, size_t slot, const opcua::DataValue& value);
+  std::optional<Index> findNode(const opcua::NodeId& id, uint64_t hash) const;
+  void addNode(Index node, uint64_t hash);
+  void placeNode(Index node, uint64_t hash);
   void finishJob(Job& job);
   void failJob(Job& job, opcua::StatusCode status, std::string fault);
   bool restartJob(uint32_t number);
@@ -140,9 +158,14 @@ class UaAddressSpace {
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // something arrived, failed or was asked for
   std::deque<Node> nodes_;
-  std::unordered_map<std::string, Index> indexOf_;  // by the NodeId's text form
+  mutable Index lastNamed_ = 0;  // the node nodeId() was last asked for
+  // The nodes by their NodeId, which only nodes_ holds: open addressing over node numbers. A slot
+  // holds the upper half of the NodeId's hash, which also places it, beside the node's number + 1
+  // (0: empty): a probe reads a node only when the halves match, and growing hashes nothing.
+  std::vector<uint64_t> slots_;
+  size_t slotsUsed_ = 0;
   std::deque<DataType> types_;
-  std::unordered_map<std::string, uint32_t> typeOf_;
+  std::unordered_map<opcua::NodeId, uint32_t, opcua::NodeIdHash> typeOf_;
   std::deque<Job> jobs_;  // browses with their continuation points, by job number
   std::deque<uint32_t> browseQueue_, urgentBrowse_, continueQueue_;
   std::deque<Index> readQueue_, urgentRead_;
@@ -150,6 +173,7 @@ class UaAddressSpace {
   std::unordered_map<Index, std::string> faults_;      // why a node's browse failed, where known
   uint32_t heldPoints_ = 0;   // continuation points held or that requests in flight may create
   uint32_t browsesLeft_ = 0;  // children jobs not done
+  uint32_t valuesAhead_ = 0;  // Variables whose reads were sent and whose Value was not taken
   bool lastWasBrowse_ = false;
   std::optional<platform::ComError> failure_;
   std::atomic<bool> stopping_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "automation/SimulationServer.h"
 #include "automation/UaAddressSpace.h"
@@ -49,8 +50,9 @@ std::u16string ItemIDOf(const opcua::NodeId& id, bool namespaceUris,
 }
 
 // The property values and statuses of an item, in the order of the IDs.
-void FillProperties(const UaAddressSpace::Attributes& a, const std::vector<int32_t>& ids,
-                    Variant& values, Variant& errors) {
+// The property values and statuses of an item, in the order of the IDs; uaValue is property 2.
+void FillProperties(const UaAddressSpace::Attributes& a, UaAddressSpace::Value uaValue,
+                    const std::vector<int32_t>& ids, Variant& values, Variant& errors) {
   auto count = static_cast<int32_t>(ids.size());
   platform::SafeArray v(platform::VarType::Variant, {platform::Bound{1, count}});
   platform::SafeArray e(platform::VarType::Int32, {platform::Bound{1, count}});
@@ -67,8 +69,8 @@ void FillProperties(const UaAddressSpace::Attributes& a, const std::vector<int32
         if (opcua::IsGood(status)) value = Variant::Int32(a.accessRights);
         break;
       case 2:
-        status = opcua::IsBad(a.value.status) ? a.value.status : opcua::status::kGood;
-        if (opcua::IsGood(status)) value = ToVariant(a.value.value);
+        status = opcua::IsBad(uaValue.status) ? uaValue.status : opcua::status::kGood;
+        if (opcua::IsGood(status)) value = std::move(uaValue.value);
         break;
       default:
         status = static_cast<opcua::StatusCode>(hr::kInvalidPropertyID);
@@ -140,10 +142,15 @@ class UaServer : public OPCServer {
   }
 
   std::shared_ptr<OPCBrowser> createBrowser() override {
-    return std::make_shared<UaBrowser>(
-        space(), [client = client_, nsu = namespaceUriIds_](const opcua::NodeId& id) {
-          return ItemIDOf(id, nsu, client->namespaceArray());
-        });
+    std::shared_ptr<UaAddressSpace> space = this->space();
+    return std::make_shared<UaBrowser>(space, [client = client_, nsu = namespaceUriIds_,
+                                               last = lastItem_, space](const opcua::NodeId& id) {
+      std::u16string itemID = ItemIDOf(id, nsu, client->namespaceArray());
+      std::lock_guard lock(last->mutex);
+      last->itemID = itemID;
+      last->node = space->intern(id);
+      return itemID;
+    });
   }
 
   void getItemProperties(const std::u16string& itemID, int32_t count,
@@ -156,11 +163,23 @@ class UaServer : public OPCServer {
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < count; ++i)
       ids.push_back(platform::ToInt32(propertyIDs.elements()[static_cast<size_t>(i)]));
-    std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), *namespaces_);
-    if (!node) UnknownItem(itemID);
-    UaAddressSpace::Attributes a = space->attributes(space->intern(*node));
-    if (a.value.status == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);
-    FillProperties(a, ids, values, errors);
+    std::optional<UaAddressSpace::Index> index = lastItem_->nodeOf(itemID);
+    if (!index) {
+      std::optional<opcua::NodeId> node = NodeIdOf(ToUtf8(itemID), *namespaces_);
+      if (!node) UnknownItem(itemID);
+      index = space->intern(*node);
+    }
+    const bool valueAsked = std::find(ids.begin(), ids.end(), 2) != ids.end();
+    UaAddressSpace::Attributes a = space->attributes(
+        *index, valueAsked ? UaAddressSpace::ValueUse::Take : UaAddressSpace::ValueUse::Release);
+    if (a.typeStatus == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);
+    // The address space hands each Value out once: a later ask reads it again.
+    UaAddressSpace::Value value;
+    if (valueAsked)
+      value = a.value ? std::move(*a.value)
+                      : UaAddressSpace::ValueOf(client_->ReadAttribute(space->nodeId(*index)));
+    if (value.status == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);
+    FillProperties(a, std::move(value), ids, values, errors);
   }
 
   void disconnect() override { close(); }
@@ -176,6 +195,7 @@ class UaServer : public OPCServer {
 
  private:
   void close() {
+    lastItem_ = std::make_shared<LastItem>();
     if (client_) client_->Close();
     if (space_) space_->stop();
     space_.reset();
@@ -214,8 +234,22 @@ class UaServer : public OPCServer {
                                                            ": " + opcua::StatusCodeText(status)));
   }
 
+  // The item ID a browser handed out last, with its node: the control asks for the properties of
+  // the item whose ID it was just given, and its text need not be parsed and looked up again.
+  struct LastItem {
+    std::mutex mutex;
+    std::u16string itemID;
+    UaAddressSpace::Index node = 0;
+    std::optional<UaAddressSpace::Index> nodeOf(const std::u16string& id) {
+      std::lock_guard lock(mutex);
+      if (id != itemID) return std::nullopt;
+      return node;
+    }
+  };
+
   std::shared_ptr<Catalog> catalog_;
   opcua::ClientOptions options_;
+  std::shared_ptr<LastItem> lastItem_ = std::make_shared<LastItem>();
   std::shared_ptr<opcua::Client> client_;
   std::shared_ptr<UaAddressSpace> space_;
   std::shared_ptr<const NamespaceTable> namespaces_;
