@@ -31,6 +31,10 @@ constexpr uint8_t kMaxRetries = 8;
 // BadContinuationPointInvalid: the node is browsed again from its start, up to this often.
 constexpr uint8_t kMaxRestarts = 3;
 
+// Objects and Views one Browse asks for at most (beside Variables, which mostly have no
+// members): answers of folders decode quickly then, so what a caller waits for comes soon and
+// few large answers are held at once.
+constexpr uint32_t kBranchesPerBrowse = 100;
 // Values read ahead and not yet taken, at most: the reading stays close to its caller, so that
 // a whole address space never waits in memory. Past it only what a caller waits for is read.
 constexpr uint32_t kMaxValuesAhead = 20000;
@@ -46,8 +50,13 @@ bool IsLarge(const opcua::Variant& value) {
 
 // A reference told apart from the others of one node's list.
 size_t ReferenceHash(const opcua::ReferenceDescription& r) {
-  return std::hash<std::string>()(opcua::ToString(r.nodeId) + (r.isForward ? '>' : '<') +
-                                  opcua::ToString(r.referenceTypeId));
+  // Mixed from the NodeIds' own hashes: no text is made for each reference of a browse.
+  const opcua::NodeIdHash hash;
+  size_t h = hash(r.nodeId.nodeId);
+  h = h * 31 + std::hash<std::string>()(r.nodeId.namespaceUri);
+  h = h * 31 + r.nodeId.serverIndex;
+  h = h * 31 + hash(r.referenceTypeId);
+  return h * 2 + (r.isForward ? 1 : 0);
 }
 
 bool IsNamespaceZero(const opcua::NodeId& id, uint32_t number) {
@@ -162,10 +171,9 @@ UaAddressSpace::Value UaAddressSpace::ValueOf(const opcua::DataValue& value) {
 
 UaAddressSpace::Limits UaAddressSpace::LimitsFor(const opcua::OperationLimits& server) {
   // Our own caps keep each response well below the message size and leave several requests
-  // to overlap; Browse answers of 100 nodes decode quickly, so what a caller waits for comes
-  // soon and few large answers are held at once.
+  // to overlap.
   auto capped = [](uint32_t limit, uint32_t cap) { return limit ? std::min(limit, cap) : cap; };
-  return Limits{capped(server.maxNodesPerBrowse, 100), capped(server.maxNodesPerRead, 2500),
+  return Limits{capped(server.maxNodesPerBrowse, 500), capped(server.maxNodesPerRead, 2500),
                 server.maxBrowseContinuationPoints, 4};
 }
 
@@ -502,16 +510,19 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::browseRequest(bool urgent
     room = std::min(room,
                     limits_.continuationPoints - std::min(heldPoints_, limits_.continuationPoints));
   Request request(Request::Kind::Browse);
+  uint32_t branches = 0;  // of the nodes taken, those that are no Variable
   for (std::deque<uint32_t>* queue : {&urgentBrowse_, &browseQueue_}) {
     // What a caller waits for goes first; the rest of the batch is filled with work queued
     // ahead, since a round trip costs about the same for one node as for many.
     if (urgentOnly && queue == &browseQueue_ && request.jobs.empty()) break;
-    while (!queue->empty() && request.jobs.size() < room) {
+    while (!queue->empty() && request.jobs.size() < room && branches < kBranchesPerBrowse) {
       uint32_t job = queue->front();
       queue->pop_front();
       if (jobs_[job].stage != Stage::Queued) continue;
       jobs_[job].stage = Stage::Sent;
       request.jobs.push_back(job);
+      const Job& j = jobs_[job];
+      if (j.kind != Job::Kind::Children || nodes_[j.target].nodeClass != kVariableClass) ++branches;
     }
   }
   if (request.jobs.empty()) return std::nullopt;
@@ -551,7 +562,9 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOn
 void UaAddressSpace::send(Request& request) {
   std::vector<opcua::BrowseDescription> browse;
   std::vector<opcua::ByteString> points;
-  std::vector<opcua::ReadValueId> reads;
+  // NodeIds never change once a node exists, and a deque's elements stay where they are as it
+  // grows, so the reads copy them after the lock.
+  std::vector<const opcua::NodeId*> reads;
   {
     std::lock_guard lock(mutex_);
     for (uint32_t number : request.jobs) {
@@ -575,12 +588,8 @@ void UaAddressSpace::send(Request& request) {
         browse.push_back(std::move(d));
       }
     }
-    for (const auto& [node, attribute] : request.reads) {
-      opcua::ReadValueId r;
-      r.nodeId = nodes_[node].id;
-      r.attributeId = attribute;
-      reads.push_back(std::move(r));
-    }
+    reads.reserve(request.reads.size());
+    for (const auto& read : request.reads) reads.push_back(&nodes_[read.first].id);
   }
   switch (request.kind) {
     case Request::Kind::Browse:
@@ -589,9 +598,15 @@ void UaAddressSpace::send(Request& request) {
     case Request::Kind::BrowseNext:
       request.browsed = client_->BrowseNext(std::move(points), false);
       break;
-    case Request::Kind::Read:
-      request.values = client_->Read(std::move(reads));
+    case Request::Kind::Read: {
+      std::vector<opcua::ReadValueId> values(reads.size());
+      for (size_t i = 0; i < reads.size(); ++i) {
+        values[i].nodeId = *reads[i];
+        values[i].attributeId = request.reads[i].second;
+      }
+      request.values = client_->Read(std::move(values));
       break;
+    }
   }
 }
 
