@@ -8,7 +8,10 @@
 // allows. For every Variable it reads DataType, ValueRank, AccessLevel, UserAccessLevel and
 // Value, and walks each data type up the HasSubtype hierarchy to its built-in base type. Callers
 // on other threads are answered from what has arrived; a call waits only for what it needs, and
-// what it waits for goes to the front of the queue. Memory is linear in the number of nodes.
+// what it waits for goes to the front of the queue. Memory is linear in the number of nodes: of
+// the attributes only what the mapping takes is kept, and the Value, converted, only until one
+// caller takes it (at most 20,000 wait; one of more than 1,024 elements or 4,096 bytes is never
+// kept). A Browse asks for at most 100 Objects and Views, so that answers decode quickly.
 //
 // Server limits are met by retrying: BadTooManyOperations halves the batch, BadNoContinuation-
 // Points holds fewer continuation points, BadContinuationPointInvalid browses the node again from
