@@ -3,6 +3,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -77,6 +78,14 @@ void CheckTerminal() {
   }
 }
 
+// Whether the terminal has hung up or its input is gone; a read that failed for any other reason
+// (a byte that is no character of the locale) is no end of the input.
+bool InputGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) < 0) return false;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool Utf8Locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
 // NO_COLOR set to anything but the empty text turns colours off (no-color.org).
@@ -84,6 +93,9 @@ bool ColourWanted() {
   const char* noColor = std::getenv("NO_COLOR");
   return noColor == nullptr || *noColor == '\0';
 }
+
+// How long the rest of a character's bytes may take after its first.
+constexpr int kSequenceMs = 50;
 
 std::optional<host::HostKey> KeyOf(wint_t code) {
   switch (code) {
@@ -215,15 +227,47 @@ std::optional<Input> CursesTerminal::mouse() {
 std::optional<Input> CursesTerminal::poll(int timeoutMs) {
   while (true) {
     timeout(timeoutMs);
-    wint_t code = 0;
-    int kind = get_wch(&code);
-    if (kind == ERR) {
-      // Waiting without a time limit fails only when the input is gone.
-      if (timeoutMs < 0) closed_ = true;
+    int code = getch();
+    if (code == ERR) {
+      // Waiting without a time limit fails only when the input is gone; anything else (a
+      // signal) waits again.
+      if (timeoutMs >= 0) return std::nullopt;
+      if (InputGone()) {
+        closed_ = true;
+        return std::nullopt;
+      }
+      continue;
+    }
+    std::optional<Input> input = code >= KEY_MIN ? keyInput(wint_t(code))
+                                 : code < 0x80   ? charInput(wint_t(code))
+                                                 : multibyte(code);
+    if (input || timeoutMs >= 0) return input;
+  }
+}
+
+// The bytes of one character of the locale, decoded as the locale says (UTF-8 or any other). A
+// byte that cannot begin or continue a character is dropped; one that ends a broken sequence
+// is read again on its own, so that a key after a stray byte keeps its meaning.
+std::optional<Input> CursesTerminal::multibyte(int first) {
+  char bytes[MB_LEN_MAX];
+  size_t count = 0;
+  for (int code = first;;) {
+    bytes[count++] = char(code);
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    size_t used = std::mbrtowc(&wide, bytes, count, &state);
+    if (used != size_t(-1) && used != size_t(-2)) return Input::Char(char32_t(wide));
+    if (used == size_t(-1) || count == sizeof bytes) {
+      if (count > 1) ungetch(code);
       return std::nullopt;
     }
-    std::optional<Input> input = kind == KEY_CODE_YES ? keyInput(code) : charInput(code);
-    if (input || timeoutMs >= 0) return input;
+    timeout(kSequenceMs);
+    code = getch();
+    if (code == ERR) return std::nullopt;
+    if (code >= KEY_MIN || code < 0x80) {
+      ungetch(code);
+      return std::nullopt;
+    }
   }
 }
 
@@ -256,12 +300,12 @@ std::optional<Input> CursesTerminal::charInput(wint_t code) {
 // for Esc.
 std::optional<Input> CursesTerminal::escape() {
   timeout(0);
-  wint_t code = 0;
-  if (get_wch(&code) == ERR) return Input::Key(host::HostKey::Escape);
+  int code = getch();
+  if (code == ERR) return Input::Key(host::HostKey::Escape);
   if (code != '[' && code != 'O') return std::nullopt;
-  if (get_wch(&code) == ERR) return std::nullopt;
+  if ((code = getch()) == ERR) return std::nullopt;
   if (code == '<') return sgrMouse();
-  while (!(code >= 0x40 && code <= 0x7E) && get_wch(&code) != ERR) {
+  while (!(code >= 0x40 && code <= 0x7E) && (code = getch()) != ERR) {
   }
   return std::nullopt;
 }
@@ -269,8 +313,8 @@ std::optional<Input> CursesTerminal::escape() {
 std::optional<Input> CursesTerminal::sgrMouse() {
   int numbers[3] = {0, 0, 0};
   int field = 0;
-  wint_t code = 0;
-  while (get_wch(&code) != ERR) {
+  int code = 0;
+  while ((code = getch()) != ERR) {
     if (code >= '0' && code <= '9' && field < 3) {
       numbers[field] = std::min(numbers[field] * 10 + int(code - '0'), 1 << 20);
     } else if (code == ';') {

@@ -44,6 +44,7 @@ class CursesTerminal : public Terminal {
   void giveBack();
   std::optional<Input> keyInput(wint_t code);
   std::optional<Input> charInput(wint_t code);
+  std::optional<Input> multibyte(int first);
   std::optional<Input> escape();
   std::optional<Input> mouse();
   // A mouse report in the extended (SGR) form, ESC [ < b ; x ; y M|m, after its "<".

@@ -57,6 +57,8 @@ class Tmux {
     Run("load-buffer " + Quote(file.string()));
     Run("paste-buffer -d -t t");
   }
+  // Text sent as its bytes, not read as key names.
+  void type(const std::string& text) { Run("send-keys -t t -l " + Quote(text)); }
   // A left click on the cell (0-based), as a terminal of the pane's type ("screen") reports it:
   // ESC [ M, then the button (0 press, 3 release), column and row, each plus 32, from 1.
   void click(int col, int row) {
@@ -350,6 +352,32 @@ TEST_F(TmuxTest, ACLocaleDrawsInAsciiAndInEnglish) {
   EXPECT_NE(tmux.screen.find("F10/q: quit"), std::string::npos) << tmux.screen;
   tmux.keys("q");
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+}
+
+// A byte that is no character of the locale is dropped: the keys after it keep their meaning and
+// nothing but a quit key ends the session, in the C locale and in one that is not installed.
+TEST_F(TmuxTest, KeysThatAreNoCharacterOfTheLocaleEndNothing) {
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8"}) {
+    Tmux tmux(dir / "tmux.socket");
+    tmux.start("Sim.Flat.1 --lang en", locale);
+    ASSERT_TRUE(tmux.waitFor("[ ] v   Sim.Flat.1")) << locale << "\n" << tmux.screen;
+    tmux.type("\xc3\xbc");  // ü in UTF-8
+    tmux.keys("Down F7 Down");
+    tmux.type(
+        "/\xc3\xbc"
+        "FIC");
+    ASSERT_TRUE(tmux.waitFor("Find: FIC_")) << locale << "\n" << tmux.screen;
+    tmux.keys("BSpace");
+    ASSERT_TRUE(tmux.waitFor("Find: FI_")) << locale << "\n" << tmux.screen;
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << locale << "\n" << tmux.screen;
+    tmux.type("\xe2\x82");  // the start of a character that never ends
+    tmux.keys("Home");
+    ASSERT_TRUE(tmux.waitFor("\nSim.Flat.1\n")) << locale << "\n" << tmux.screen;
+    EXPECT_EQ(tmux.screen.find("[exit"), std::string::npos) << locale << "\n" << tmux.screen;
+    tmux.keys("q");
+    ASSERT_TRUE(tmux.waitFor("[exit 0]")) << locale << "\n" << tmux.screen;
+  }
 }
 
 TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
