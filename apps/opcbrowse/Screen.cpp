@@ -385,10 +385,49 @@ void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<host::ItemDe
   }
 }
 
-void DrawStatusLine(Grid& g, int row, const UiState& ui) {
-  std::u16string line = ui.status;
-  if (ui.counts) line += (line.empty() ? u"" : u"   ") + host::CountsText(*ui.counts, ui.language);
+// The counts, with the message beside them when it fits.
+void DrawStatusLine(Grid& g, int row, const UiState& ui, bool beside) {
+  std::u16string line = ui.counts ? host::CountsText(*ui.counts, ui.language) : u"";
+  if (beside && !ui.status.empty()) line += (line.empty() ? u"" : u"   ") + ui.status;
   g.putCut(0, row, line, kPlain, g.cols());
+}
+
+bool FitsBesideCounts(const UiState& ui, int cols) {
+  if (!ui.counts || ui.status.empty()) return true;
+  return host::TextWidth(host::CountsText(*ui.counts, ui.language)) + 3 +
+             host::TextWidth(ui.status) <=
+         cols;
+}
+
+// A message too long to stand beside the counts: over the details line, or wrapped at the foot
+// of the details pane.
+void DrawLongMessage(Grid& g, const ScreenLayout& layout, const std::u16string& message) {
+  if (layout.detailsRow >= 0) {
+    g.fill(0, layout.detailsRow, g.cols(), U' ', kPlain);
+    g.putCut(0, layout.detailsRow, message, kBold, g.cols());
+    return;
+  }
+  const Rect& pane = layout.detailsPane;
+  std::vector<std::u16string> lines;
+  Wrap(message, std::max(1, pane.cols - 3), lines);
+  int rows = std::min(int(lines.size()), pane.rows);
+  for (int i = 0; i < rows; ++i) {
+    int row = pane.row + pane.rows - rows + i;
+    g.fill(pane.col + 1, row, pane.cols - 1, U' ', kPlain);
+    g.putCut(pane.col + 2, row, lines[size_t(i)], kBold, pane.col + pane.cols);
+  }
+}
+
+void DrawEditor(Grid& g, int row, const LineEditor& editor) {
+  int col = g.put(0, row, editor.prompt, kReverse);
+  // The end of a text too long for the line stays in view, where the cursor is.
+  std::u16string text = editor.text;
+  int room = std::max(0, g.cols() - col - 1);
+  while (!text.empty() && host::TextWidth(text) > room) {
+    text.erase(0, (text[0] & 0xFC00) == 0xD800 ? 2 : 1);
+  }
+  col = g.put(col, row, text, kReverse);
+  g.put(col, row, U'_', kReverse | kBold);
 }
 
 void DrawFindLine(Grid& g, int row, const FindLine& find, resources::Language language) {
@@ -490,10 +529,16 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
   std::optional<host::ItemDetails> details = host::DetailsOf(control.tvw().selectedItem());
   if (layout.detailsRow >= 0) DrawDetailsLine(g, layout.detailsRow, details, ui.language);
   if (layout.detailsPane.cols > 0) DrawDetailsPane(g, layout.detailsPane, details, ui.language);
-  if (layout.statusRow >= 0) DrawStatusLine(g, layout.statusRow, ui);
+  if (layout.statusRow >= 0) {
+    bool beside = FitsBesideCounts(ui, g.cols());
+    DrawStatusLine(g, layout.statusRow, ui, beside);
+    if (!beside) DrawLongMessage(g, layout, ui.status);
+  }
   if (layout.helpRow >= 0) {
     g.fill(0, layout.helpRow, g.cols(), U' ', kReverse);
-    if (ui.find) {
+    if (ui.editor) {
+      DrawEditor(g, layout.helpRow, *ui.editor);
+    } else if (ui.find) {
       DrawFindLine(g, layout.helpRow, *ui.find, ui.language);
     } else {
       bool message = layout.statusRow < 0 && !ui.status.empty();

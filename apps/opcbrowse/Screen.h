@@ -40,6 +40,12 @@ struct FindLine {
   int32_t total = 0;
 };
 
+// A line of text the user edits at the bottom (a path to write to), while it is open.
+struct LineEditor {
+  std::u16string prompt;
+  std::u16string text;
+};
+
 // What the host shows besides the control.
 struct UiState {
   resources::Language language = resources::Language::German();  // of the host's own texts
@@ -49,6 +55,7 @@ struct UiState {
   std::optional<host::StatusCounts> counts;    // shown in the status line
   const host::StatusCounter* marks = nullptr;  // colours the items by their change set
   std::optional<FindLine> find;                // replaces the key help while open
+  std::optional<LineEditor> editor;            // replaces the key help and the find line
   bool help = false;                           // the help screen over everything
   bool ascii = false;                          // plain ASCII instead of line drawing and arrows
   bool colour = false;                         // colours that carry meaning

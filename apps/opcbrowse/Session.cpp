@@ -113,14 +113,16 @@ int Session::run(Terminal& terminal) {
       }
       if (command == Command::Browse) command = browse(host, control, true);
       if (command == Command::Save) command = saveNow(host, control);
-      if (command == Command::Quit && !terminal.closed() && !confirmQuit(host)) {
+      if (command == Command::Quit && !terminal.closed() &&
+          (!confirmQuit(host) || !writeAll(host, control, true))) {
         command = Command::None;
       }
     }
   } catch (const SessionAborted&) {
     return host::exitStatus::kAborted;
   }
-  return finish(host, control);
+  if (!status_) writeAll(host, control, false);
+  return *status_;
 }
 
 Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
@@ -136,8 +138,8 @@ Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again)
   return host.takeHeld();
 }
 
-void Session::saveSettings(OPCItemBrowser& control) {
-  platform::FilePropertyBag bag(options_.settingsFile);
+void Session::saveSettings(OPCItemBrowser& control, const std::string& file) {
+  platform::FilePropertyBag bag(file);
   control.WriteProperties(bag);
   bag.save();
 }
@@ -149,7 +151,7 @@ Command Session::saveNow(TerminalHost& host, OPCItemBrowser& control) {
     return Command::None;
   }
   try {
-    saveSettings(control);
+    saveSettings(control, options_.settingsFile);
     ui.status = host::SettingsSavedText(platform::FromUtf8(options_.settingsFile), ui.language);
   } catch (const ComError& e) {
     ui.status = platform::FromUtf8(Failure(e));
@@ -163,30 +165,67 @@ bool Session::confirmQuit(TerminalHost& host) {
                          host::QuitUnsavedTitle()) == platform::MsgResult::Yes;
 }
 
-int Session::finish(TerminalHost& host, OPCItemBrowser& control) {
-  resources::Language language = host.ui().language;
-  try {
-    if (!tree_) {
-      // Without a tree the change sets would say "remove everything": nothing is written.
-      if (options_.saveSettings) saveSettings(control);
-      report_.push_back("opcbrowse: " + platform::ToUtf8(host::NothingWrittenText(
-                                            control.get_OPCServerProgID(), language)));
-      return host::exitStatus::kNoTree;
+bool Session::writeFile(TerminalHost& host, std::string& path, bool asked,
+                        const std::function<void(const std::string&)>& write) {
+  UiState& ui = host.ui();
+  while (true) {
+    try {
+      write(path);
+      return true;
+    } catch (const ComError& e) {
+      if (!asked) {
+        report_.push_back(Failure(e));
+        status_ = host::exitStatus::kFileFailed;
+        return false;
+      }
+      ui.status = platform::FromUtf8(Failure(e));
+      std::optional<std::u16string> other =
+          host.editLine(host::WriteToPrompt(ui.language), platform::FromUtf8(path));
+      if (!other) {
+        ui.status = host::NotWrittenText(ui.language);
+        return false;
+      }
+      path = platform::ToUtf8(*other);
     }
-    host::ChangeSets sets = host::ReadChangeSets(control);
-    if (!options_.outFile.empty()) host::WriteChangeSets(sets, options_.outFile);
-    if (options_.saveSettings) saveSettings(control);
-    const bool partial = control.PartialTree().has_value();
-    host::StatusCounts counts{host::ItemCount(sets.selected),    host::ItemCount(sets.toAdd),
-                              host::ItemCount(sets.toChange),    host::ItemCount(sets.toRemove),
-                              host::ItemCount(sets.notOnServer), partial};
-    report_.push_back("opcbrowse: " + platform::ToUtf8(host::SummaryText(
-                                          counts, platform::FromUtf8(options_.outFile), language)));
-    return partial ? host::exitStatus::kPartial : host::exitStatus::kDone;
+  }
+}
+
+bool Session::writeAll(TerminalHost& host, OPCItemBrowser& control, bool asked) {
+  resources::Language language = host.ui().language;
+  auto settings = [&](const std::string& file) { saveSettings(control, file); };
+  if (options_.saveSettings && !writeFile(host, options_.settingsFile, asked, settings)) {
+    return false;
+  }
+  if (!tree_) {
+    // Without a tree the change sets would say "remove everything": nothing is written.
+    report_.push_back("opcbrowse: " + platform::ToUtf8(host::NothingWrittenText(
+                                          control.get_OPCServerProgID(), language)));
+    status_ = host::exitStatus::kNoTree;
+    return true;
+  }
+  host::ChangeSets sets;
+  try {
+    sets = host::ReadChangeSets(control);
   } catch (const ComError& e) {
     report_.push_back(Failure(e));
-    return host::exitStatus::kFileFailed;
+    status_ = host::exitStatus::kFileFailed;
+    return true;
   }
+  auto changes = [&](const std::string& file) {
+    host::PrepareOutFile(file);  // the folder made again, as at the start
+    host::WriteChangeSets(sets, file);
+  };
+  if (!options_.outFile.empty() && !writeFile(host, options_.outFile, asked, changes)) {
+    return false;
+  }
+  const bool partial = control.PartialTree().has_value();
+  host::StatusCounts counts{host::ItemCount(sets.selected),    host::ItemCount(sets.toAdd),
+                            host::ItemCount(sets.toChange),    host::ItemCount(sets.toRemove),
+                            host::ItemCount(sets.notOnServer), partial};
+  report_.push_back("opcbrowse: " + platform::ToUtf8(host::SummaryText(
+                                        counts, platform::FromUtf8(options_.outFile), language)));
+  status_ = partial ? host::exitStatus::kPartial : host::exitStatus::kDone;
+  return true;
 }
 
 }  // namespace opcbrowse

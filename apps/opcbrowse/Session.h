@@ -2,7 +2,9 @@
 // user's session on the terminal, and the change sets written at the end.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,17 @@ class Session {
   Command browse(TerminalHost& host, OPCItemBrowser& control, bool again);
   // F2: the settings written to the settings file now, with a status line saying so.
   Command saveNow(TerminalHost& host, OPCItemBrowser& control);
-  void saveSettings(OPCItemBrowser& control);
+  void saveSettings(OPCItemBrowser& control, const std::string& file);
   // Whether to quit: asks first when the user's changes would go nowhere.
   bool confirmQuit(TerminalHost& host);
-  // The change sets read and written, the settings saved if asked, the summary reported.
-  int finish(TerminalHost& host, OPCItemBrowser& control);
+  // The change sets read and written, the settings saved if asked, the summary reported and the
+  // exit status kept. A write that fails is offered again, to the same path or another one, in
+  // a line editor; false when the user went back to the tree instead (asked is false once the
+  // terminal is gone: a failure is then reported and final).
+  bool writeAll(TerminalHost& host, OPCItemBrowser& control, bool asked);
+  // Writes one file through write(path) until it works or the user gives up (see writeAll).
+  bool writeFile(TerminalHost& host, std::string& path, bool asked,
+                 const std::function<void(const std::string&)>& write);
 
   host::Options options_;
   automation::ServerFactory servers_;
@@ -57,6 +65,7 @@ class Session {
   bool tree_ = false;                                    // the last Browse left a tree
   host::BrowseStep browseStep_;                          // keeps the user's work for the next F5
   std::vector<std::string> report_;
+  std::optional<int> status_;  // once written (or failed for good)
 };
 
 }  // namespace opcbrowse

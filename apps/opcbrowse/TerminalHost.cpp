@@ -170,8 +170,7 @@ bool TerminalHost::findInput(const Input& input) {
   }
   if (input.kind == Input::Kind::Key && input.key == host::HostKey::Backspace) {
     std::u16string pattern = finder_.pattern();
-    if (!pattern.empty()) pattern.pop_back();
-    if (!pattern.empty() && (pattern.back() & 0xFC00) == 0xD800) pattern.pop_back();
+    host::DropLastCharacter(pattern);
     search(pattern);
     showMatch(finder_.show(tvw));
     return true;
@@ -371,6 +370,36 @@ std::optional<std::string> TerminalHost::askPassword(const std::string& userName
   redraw();
   terminal_.callStarted();
   return password;
+}
+
+std::optional<std::u16string> TerminalHost::editLine(const std::u16string& prompt,
+                                                     std::u16string text) {
+  ui_.editor = LineEditor{prompt, std::move(text)};
+  terminal_.discardTypeAhead();  // keys typed before the line was shown do not edit it
+  std::optional<std::u16string> result;
+  while (true) {
+    redraw();
+    std::optional<Input> input = terminal_.poll(-1);
+    if (!input) {
+      if (terminal_.closed()) break;
+      continue;
+    }
+    if (input->kind == Input::Kind::Char && input->ch == kCtrlC) leave();
+    if (input->kind == Input::Kind::Resize) fitControl();
+    if (input->kind == Input::Kind::Char && input->ch >= U' ' && input->ch != 0x7F) {
+      ui_.editor->text += host::CodeUnits(input->ch);
+    }
+    if (input->kind != Input::Kind::Key) continue;
+    if (input->key == host::HostKey::Backspace) host::DropLastCharacter(ui_.editor->text);
+    if (input->key == host::HostKey::Escape) break;
+    if (input->key == host::HostKey::Enter) {
+      result = ui_.editor->text;
+      break;
+    }
+  }
+  ui_.editor.reset();
+  redraw();
+  return result;
 }
 
 void TerminalHost::drainInput() {

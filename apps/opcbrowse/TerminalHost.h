@@ -72,6 +72,9 @@ class TerminalHost : public platform::HostSite {
   opcua::TrustAnswer askTrust(const opcua::TrustQuestion& question);
   // A user's password, asked on the terminal without echo (again: after the server refused one).
   std::optional<std::string> askPassword(const std::string& userName, bool again);
+  // A line editor at the bottom until the user ends it: the text on Enter, none on Esc or once
+  // the input has ended.
+  std::optional<std::u16string> editLine(const std::u16string& prompt, std::u16string text);
   void processPendingMessages() override;
   // Waits in slices, looking at the input in between.
   void sleep(int milliseconds) override;

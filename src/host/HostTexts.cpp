@@ -226,6 +226,16 @@ std::u16string QuitWhileBusyPrompt(Language language) {
                u"anything?"});
 }
 
+std::u16string WriteToPrompt(Language language) {
+  return Text(language, {u"Schreiben nach (Eingabe: schreiben, Esc: zurück): ",
+                         u"Write to (Enter: write, Esc: back): "});
+}
+
+std::u16string NotWrittenText(Language language) {
+  return Text(language,
+              {u"Nicht geschrieben; q: noch einmal versuchen", u"Not written; q: try again"});
+}
+
 std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
                            Language language) {
   std::u16string counts = Number(c.toAdd) + Text(language, {u" hinzufügen, ", u" to add, "}) +

@@ -71,6 +71,11 @@ std::u16string QuitUnsavedTitle();
 // The question when the window is closed while Browse runs or waits for a server (same title).
 std::u16string QuitWhileBusyPrompt(Language language);
 
+// After a write that failed at the end: the line editor's prompt for the path to write to (the
+// same again, or another), and the status once the user went back to the tree instead.
+std::u16string WriteToPrompt(Language language);
+std::u16string NotWrittenText(Language language);
+
 // The closing summary: how many items each change set holds and where they went.
 std::u16string SummaryText(const StatusCounts& counts, const std::u16string& outFile,
                            Language language);

@@ -42,6 +42,12 @@ std::u16string CodeUnits(char32_t ch) {
   return {static_cast<char16_t>(U16_LEAD(ch)), static_cast<char16_t>(U16_TRAIL(ch))};
 }
 
+void DropLastCharacter(std::u16string& text) {
+  if (text.empty()) return;
+  text.pop_back();
+  if (!text.empty() && (text.back() & 0xFC00) == 0xD800) text.pop_back();
+}
+
 int TextWidth(std::u16string_view text) {
   int width = 0;
   for (char32_t ch : CodePoints(text)) width += CharWidth(ch);

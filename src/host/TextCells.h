@@ -16,6 +16,9 @@ std::u32string CodePoints(std::u16string_view text);
 // The UTF-16 code units of one code point.
 std::u16string CodeUnits(char32_t ch);
 
+// Removes the last code point of the text (both halves of a surrogate pair); nothing when empty.
+void DropLastCharacter(std::u16string& text);
+
 // Cells a text takes on a character screen.
 int TextWidth(std::u16string_view text);
 

@@ -336,8 +336,8 @@ TEST_F(PanelsTest, AWideScreenShowsTheDetailsInAPane) {
       "                                                                                    "
       "│ Access rights:\n"
       "                                                                                    │  1\n"
-      "Browsed again; ticks kept   1 selected  0 to add  1 to change  0 to remove  1 not on "
-      "server\n"
+      "1 selected  0 to add  1 to change  0 to remove  1 not on server   Browsed again; ticks "
+      "kept\n"
       "Space [ ]: tick  ←→: fold  F2: save settings  F5: browse again  /: find  a: tick "
       "matches  F1/?: help  F10/q: quit\n");
 }

@@ -380,6 +380,40 @@ TEST_F(TmuxTest, KeysThatAreNoCharacterOfTheLocaleEndNothing) {
   }
 }
 
+// A failed write at the end keeps the session: the reason is shown, and the same path or another
+// one is offered in a line editor; Esc goes back to the tree.
+TEST_F(TmuxTest, AFailedWriteKeepsTheSessionAndAnotherPathCanBeGiven) {
+  std::filesystem::path folder = dir / "gone", out = folder / "changes.csv";
+  std::filesystem::path other = dir / "new" / "changes.csv";
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(other.parent_path());
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Flat.1 --lang en --out " + Quote(out.string()));
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;
+  // The folder is replaced by a file, so that neither it nor the file can be made.
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "in the way\n";
+  tmux.keys("Down Space q");
+  ASSERT_TRUE(tmux.waitFor("Write to (Enter: write, Esc: back): " + out.string() + "_"))
+      << tmux.screen;
+  EXPECT_NE(tmux.screen.find("Path/File access error: " + out.string()), std::string::npos)
+      << tmux.screen;
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("Not written; q: try again")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("1 selected  1 to add"), std::string::npos) << tmux.screen;
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("Write to (Enter: write, Esc: back): ")) << tmux.screen;
+  std::string erase;
+  for (size_t i = 0; i < out.string().size(); ++i) erase += " BSpace";
+  tmux.keys(erase);
+  ASSERT_TRUE(tmux.waitFor("Write to (Enter: write, Esc: back): _")) << tmux.screen;
+  tmux.type(other.string());
+  tmux.keys("Enter");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("1 selected; written to "), std::string::npos) << tmux.screen;
+  EXPECT_NE(ReadText(other).find("FIC101.PV"), std::string::npos);
+}
+
 TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
   Tmux tmux(dir / "tmux.socket");
   tmux.start("Sim.Flat.1 --lang en");
