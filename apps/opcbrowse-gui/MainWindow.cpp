@@ -133,7 +133,7 @@ void MainWindow::createFindBar() {
   button(findNext_);
   tickMatches_ = new QAction(this);
   connect(tickMatches_, &QAction::triggered, this,
-          [this] { guarded([this] { finder_.tickAll(control_->tvw()); }); });
+          [this] { guarded([this] { finder_.selectAll(*control_, true); }); });
   button(tickMatches_);
   closeFind_ = new QAction(this);
   closeFind_->setShortcut(Qt::Key_Escape);

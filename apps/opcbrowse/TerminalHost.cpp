@@ -22,6 +22,8 @@ constexpr auto kDrawInterval = std::chrono::milliseconds(100);
 constexpr uint32_t kCallsPerClock = 64;
 // A sleep of the control is cut into slices this long, with a look at the input between them.
 constexpr int kSleepSlice = 50;
+// Work on many nodes that takes longer than this shows its progress and can be stopped.
+constexpr auto kQuietWork = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -113,10 +115,8 @@ Command TerminalHost::character(char32_t ch) {
       showMatch(finder_.previous(tvw));
       return Command::None;
     case U'a':
-      if (!finder_.matches().empty()) {
-        ui_.status = host::TickedMatchesText(finder_.tickAll(tvw), ui_.language);
-        search(finder_.pattern());  // the folders' states changed, not the matches
-      }
+    case U'A':
+      selectMatches(ch == U'a');
       return Command::None;
     default:
       host::TypeCharacter(tvw, ch);
@@ -177,6 +177,27 @@ bool TerminalHost::findInput(const Input& input) {
   }
   editingFind_ = false;  // another key ends typing and acts as always
   return false;
+}
+
+void TerminalHost::selectMatches(bool select) {
+  if (finder_.matches().empty()) return;
+  const size_t total = finder_.matches().size();
+  const auto start = std::chrono::steady_clock::now();
+  bool stopped = false;
+  // Past a second the progress shows and Esc stops between two chunks, the tree consistent.
+  auto keepGoing = [&](size_t done) {
+    if (std::chrono::steady_clock::now() - start < kQuietWork) return true;
+    ui_.status = host::SelectingMatchesText(select, int32_t(done * 100 / total), ui_.language);
+    redraw();
+    while (std::optional<Input> input = terminal_.poll(0)) {
+      if (input->kind == Input::Kind::Char && input->ch == kCtrlC) leave();
+      if (input->kind == Input::Kind::Key && input->key == host::HostKey::Escape) stopped = true;
+    }
+    return !stopped;
+  };
+  int32_t changed = finder_.selectAll(*control_, select, keepGoing);
+  ui_.status = host::SelectedMatchesText(select, changed, stopped, ui_.language);
+  search(finder_.pattern());  // the folders' states changed, not the matches
 }
 
 void TerminalHost::search(std::u16string pattern) {

@@ -98,6 +98,8 @@ class TerminalHost : public platform::HostSite {
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
   bool findInput(const Input& input);
+  // a / A: every match ticked / cleared in one operation, with progress and Esc past a second.
+  void selectMatches(bool select);
   void search(std::u16string pattern);
   void showMatch(bool found);
   void mouse(const MouseInput& m);

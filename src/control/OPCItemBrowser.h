@@ -125,6 +125,20 @@ class OPCItemBrowser : private widgets::TreeEvents {
   // The leftmost twips of a node's picture where a click toggles the node: its check box.
   static constexpr float kToggleZone = 210;
 
+  /// \name The user's toggles of many nodes at once (a host's "tick every match"), in
+  /// tree/Selection.cpp.
+  /// @{
+  // Ticks (select) or clears each node with its branch as the user's toggles of them one by one
+  // would (a partly selected node is cleared as by two toggles), skipping the nodes that have
+  // that state already; then repaints and raises Change once. Every folder above them is
+  // recomputed once per chunk of nodes instead of once per node. After each chunk, keepGoing is
+  // asked with the nodes looked at so far; false stops there, with every folder's state right.
+  // Returns the nodes whose state was changed. REQUIRES: nodes in the order of the rows.
+  int32_t SelectNodes(const std::vector<widgets::Node>& nodes, bool select,
+                      const std::function<bool(size_t)>& keepGoing = {});
+  static constexpr size_t kSelectChunk = 16384;
+  /// @}
+
   /// \name Child controls, for hosts that draw the control and deliver the user's input.
   /// @{
   widgets::TreeView& tvw() { return tvw_; }
@@ -248,6 +262,10 @@ class OPCItemBrowser : private widgets::TreeEvents {
   std::optional<platform::Variant> OwnFormOfHostKey(const platform::Variant& vKey);
   // Recomputes every folder above the given nodes and advances the progress once per node.
   void UpdateParentsOfGroups(const std::vector<widgets::Node>& vGroups);
+  // Recomputes every folder above the given nodes once, each when all its children have their
+  // final states; onNode is called after each node's walk.
+  void UpdateParentsOfNodes(const std::vector<widgets::Node>& vNodes,
+                            const std::function<void()>& onNode);
   /// @}
 
   /// \name Change sets. Implementations are in exchange/ChangeSets.cpp.

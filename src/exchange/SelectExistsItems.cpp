@@ -118,19 +118,24 @@ std::optional<Variant> OPCItemBrowser::OwnFormOfHostKey(const Variant& vKey) {
 // folder is instead recomputed once, in the walk of the last group below it, when all of its
 // children already have their final states. The states are those of the full walks.
 void OPCItemBrowser::UpdateParentsOfGroups(const std::vector<Node>& vGroups) {
-  std::unordered_map<int32_t, size_t> lastGroup;  // folder Index -> last group below it
-  for (size_t i = vGroups.size(); i-- > 0;) {
-    for (Node nod = vGroups[i]; !IsRootNode(nod); nod = nod.parent()) {
-      if (!lastGroup.try_emplace(nod.parent().index(), i).second) break;
+  UpdateParentsOfNodes(vGroups, [this] { ValueChanged(); });
+}
+
+void OPCItemBrowser::UpdateParentsOfNodes(const std::vector<Node>& vNodes,
+                                          const std::function<void()>& onNode) {
+  std::unordered_map<int32_t, size_t> lastNode;  // folder Index -> last node below it
+  for (size_t i = vNodes.size(); i-- > 0;) {
+    for (Node nod = vNodes[i]; !IsRootNode(nod); nod = nod.parent()) {
+      if (!lastNode.try_emplace(nod.parent().index(), i).second) break;
     }
   }
-  for (size_t i = 0; i < vGroups.size(); ++i) {
-    for (Node nod = vGroups[i]; !IsRootNode(nod);) {
+  for (size_t i = 0; i < vNodes.size(); ++i) {
+    for (Node nod = vNodes[i]; !IsRootNode(nod);) {
       Node nodParent = nod.parent();
-      if (lastGroup.at(nodParent.index()) != i) break;
+      if (lastNode.at(nodParent.index()) != i) break;
       WriteNodeState(nodParent, ParentStateOf(nod));
       nod = std::move(nodParent);
     }
-    ValueChanged();
+    if (onNode) onNode();
   }
 }

@@ -114,14 +114,9 @@ bool Finder::show(widgets::TreeView& tvw) const {
   return true;
 }
 
-int32_t Finder::tickAll(widgets::TreeView& tvw) const {
-  int32_t toggles = 0;
-  for (const widgets::Node& node : matches_) {
-    if (StateOf(node) == u'1') continue;
-    ToggleAsUser(tvw, node);
-    ++toggles;
-  }
-  return toggles;
+int32_t Finder::selectAll(OPCItemBrowser& control, bool select,
+                          const std::function<bool(size_t)>& keepGoing) const {
+  return control.SelectNodes(matches_, select, keepGoing);
 }
 
 }  // namespace host

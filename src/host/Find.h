@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "control/OPCItemBrowser.h"
 #include "widgets/TreeView.h"
 
 namespace host {
@@ -36,9 +38,11 @@ class Finder {
   // Highlights the current match (see next).
   bool show(widgets::TreeView& tvw) const;
 
-  // Ticks every match that is not selected yet, one user toggle each (a folder's toggle ticks its
-  // branch, so matches inside it are then selected already). Returns the toggles made.
-  int32_t tickAll(widgets::TreeView& tvw) const;
+  // Ticks (select) or clears every match with its branch, as the user's toggles of them one by
+  // one would, in one operation of the control (one Change); keepGoing as for SelectNodes.
+  // Returns the matches whose state changed.
+  int32_t selectAll(OPCItemBrowser& control, bool select,
+                    const std::function<bool(size_t)>& keepGoing = {}) const;
 
  private:
   // Each node with its text, followed by its item ID (empty for a folder), in one of blocks_.

@@ -90,7 +90,8 @@ std::vector<std::u16string> HelpLines(Language language) {
       {u"Eingabe, n, F3    nächster Treffer (öffnet die Ordner darüber)",
        u"Enter, n, F3      next match (opens the folders above it)"},
       {u"N, Umschalt-F3    voriger Treffer", u"N, Shift-F3       previous match"},
-      {u"a                 wählt jeden Treffer der Suche", u"a                 ticks every match"},
+      {u"a / A             wählt jeden Treffer der Suche / hebt die Wahl auf",
+       u"a / A             ticks / clears every match"},
       {u"F2                sichert die Einstellungen in die --settings-Datei",
        u"F2                saves the settings to the --settings file"},
       {u"F5                liest neu; Wahl und offene Ordner bleiben",
@@ -175,9 +176,19 @@ std::u16string MatchText(int32_t current, int32_t total, Language language) {
          Text(language, {u" von ", u" of "}) + Number(total);
 }
 
-std::u16string TickedMatchesText(int32_t toggles, Language language) {
-  return Text(language, {u"Treffer gewählt: ", u"Matches ticked: "}) + Number(toggles) +
-         Text(language, {u" Umschaltungen", u" toggles"});
+std::u16string SelectingMatchesText(bool select, int32_t percent, Language language) {
+  return (select ? Text(language, {u"Treffer werden gewählt: ", u"Ticking the matches: "})
+                 : Text(language,
+                        {u"Wahl der Treffer wird aufgehoben: ", u"Clearing the matches: "})) +
+         Number(percent) + Text(language, {u" % (Esc: anhalten)", u" % (Esc: stop)"});
+}
+
+std::u16string SelectedMatchesText(bool select, int32_t changed, bool stopped, Language language) {
+  std::u16string text = select ? Text(language, {u"Treffer gewählt: ", u"Matches ticked: "})
+                               : Text(language, {u"Treffer abgewählt: ", u"Matches cleared: "});
+  text += Number(changed);
+  if (stopped) text += Text(language, {u" (angehalten)", u" (stopped)"});
+  return text;
 }
 
 std::u16string BrowsedAgainText(int32_t notRestored, Language language) {
@@ -185,8 +196,10 @@ std::u16string BrowsedAgainText(int32_t notRestored, Language language) {
     return Text(language, {u"Neu gelesen; die Wahl ist erhalten", u"Browsed again; ticks kept"});
   }
   return Text(language, {u"Neu gelesen; ", u"Browsed again; "}) + Number(notRestored) +
-         Text(language, {u" Häkchen nicht wiederhergestellt (nicht mehr auf dem Server)",
-                         u" ticks could not be restored (no longer on the server)"});
+         Text(language,
+              {u" Häkchen nicht wiederhergestellt (nicht mehr auf dem Server)",
+               notRestored == 1 ? u" tick could not be restored (no longer on the server)"
+                                : u" ticks could not be restored (no longer on the server)"});
 }
 
 std::u16string BrowseFailedText(const std::u16string& progID, Language language) {

@@ -49,7 +49,9 @@ std::u16string FindHints(Language language);
 // The find line's prompt and its place among the matches ("match 3 of 17", "no match").
 std::u16string FindPrompt(Language language);
 std::u16string MatchText(int32_t current, int32_t total, Language language);
-std::u16string TickedMatchesText(int32_t toggles, Language language);
+// While a / A works on many matches: how far it is; after it: how many matches it changed.
+std::u16string SelectingMatchesText(bool select, int32_t percent, Language language);
+std::u16string SelectedMatchesText(bool select, int32_t changed, bool stopped, Language language);
 
 // After F5: the tree was read again; how many ticks could not be given back.
 std::u16string BrowsedAgainText(int32_t notRestored, Language language);

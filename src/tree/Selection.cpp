@@ -1,4 +1,6 @@
 // This file implements the three-state selection and the tree's event handlers.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +96,37 @@ void OPCItemBrowser::UpdateParentNodesState(const Node& nod) {
     WriteNodeState(nodParent, ParentStateOf(nodCurrent));
     nodCurrent = std::move(nodParent);
   }
+}
+
+int32_t OPCItemBrowser::SelectNodes(const std::vector<Node>& nodes, bool select,
+                                    const std::function<bool(size_t)>& keepGoing) {
+  const char16_t t = select ? u'1' : u'0';
+  int32_t changed = 0;
+  // One changed node of each run of siblings is enough to recompute the folders above them.
+  std::vector<Node> walks;
+  for (size_t start = 0; start < nodes.size();) {
+    const size_t end = std::min(nodes.size(), start + kSelectChunk);
+    walks.clear();
+    Node nodLastParent;
+    for (size_t i = start; i < end; ++i) {
+      const Node& nod = nodes[i];
+      if (NodeState(nod) == t) continue;
+      WriteNodeState(nod, t);
+      SetChildNodesState(nod);
+      ++changed;
+      Node nodParent = nod.parent();
+      if (walks.empty() || !(nodParent == nodLastParent)) walks.push_back(nod);
+      nodLastParent = std::move(nodParent);
+    }
+    UpdateParentsOfNodes(walks, {});
+    start = end;
+    if (keepGoing && start < nodes.size() && !keepGoing(start)) break;
+  }
+  if (changed > 0) {
+    site_.repaint();
+    site_.raiseChange();
+  }
+  return changed;
 }
 
 void OPCItemBrowser::mouseDown(int16_t button, int16_t shift, float x, float y) {

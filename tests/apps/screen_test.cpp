@@ -392,7 +392,7 @@ TEST_F(ScreenTest, TheHelpScreenListsTheKeys) {
   for (const char* key :
        {"│ F5                browses again, keeping the ticks and the open folders",
         "│ Ctrl-C            leave at once, nothing is written (status 130)",
-        "│ a                 ticks every match"}) {
+        "│ a / A             ticks / clears every match"}) {
     EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
   }
 }

@@ -1,6 +1,7 @@
 // The interactive host: message boxes as dialogs, pending messages, input mapping, the session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -421,12 +422,16 @@ TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
   terminal.key(HostKey::Up);  // Speed's folder, Pump, highlighted
   terminal.then([&] { AddServer(u"Test.Change", kAfter); });
   terminal.key(HostKey::F5);
+  terminal.key(HostKey::F7);  // a key that does nothing lets the message go
   terminal.key(HostKey::F10);
   EXPECT_EQ(Run(o), 0);
   const std::string& last = terminal.frames.back();
-  EXPECT_NE(last.find("\nBrowsed again; 1 ticks could not be restored (no longer on the server)"),
-            std::string::npos)
-      << last;
+  // Too long to stand beside the counts, the message is shown over the details until the next key.
+  EXPECT_TRUE(std::any_of(terminal.frames.begin(), terminal.frames.end(), [](const auto& frame) {
+    return frame.find(
+               "\nBrowsed again; 1 tick could not be restored (no longer on the server)\n"
+               "1 selected  1 to add") != std::string::npos;
+  }));
   EXPECT_NE(last.find("       -─[~] ▾   Tank\n"
                       "       │   ├──[ ] Str Level\n"
                       "       │   ├──[x] Str Alarm\n"
