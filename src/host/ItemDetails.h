@@ -3,7 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/Variant.h"
+#include "resources/Language.h"
 #include "widgets/TreeView.h"
 
 namespace host {
@@ -21,5 +25,30 @@ struct ItemDetails {
 
 // The details of the node; none for no node.
 std::optional<ItemDetails> DetailsOf(const widgets::Node& node);
+
+// One line of the details as an engineer reads them: a label and the server's value; for an item
+// that the host holds with other attributes (DataToChange), the host's value beside it, and
+// whether the two differ.
+struct DetailRow {
+  std::u16string label;
+  std::u16string value;
+  std::optional<std::u16string> hostValue;
+  bool differs = false;
+};
+
+// The details of the node (none for no node): its path, its levels joined by " › "; for an item
+// also its ID, name, data type as name and code ("Double (VT_R8)"), access rights as text
+// ("read", "write", "read/write"), field size and access path. hostTable: the host's item table,
+// asked only for an item in DataToChange, whose host row is then shown beside the server's.
+std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareField,
+                                  resources::Language language,
+                                  const platform::Variant* hostTable = nullptr);
+
+// A data type, given as its VARTYPE number or name, as a name with its code: "Double (VT_R8)";
+// a text that is neither is shown as it is.
+std::u16string DataTypeText(std::u16string_view type);
+// Access rights, given as 1, 2, 3 or as "R", "W", "R/W": "read", "write", "read/write" (German:
+// "lesen", "schreiben", "lesen/schreiben"); anything else as it is.
+std::u16string AccessRightsText(std::u16string_view rights, resources::Language language);
 
 }  // namespace host

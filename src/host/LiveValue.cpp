@@ -1,0 +1,105 @@
+// This file implements the reading of an item's current value for the details.
+#include "host/LiveValue.h"
+
+#include "host/TreeItems.h"
+#include "platform/ComError.h"
+#include "platform/Convert.h"
+
+namespace host {
+
+namespace {
+
+using platform::Variant;
+using resources::Language;
+
+std::u16string Label(Language language, const resources::Texts& texts) {
+  return std::u16string(language.pick(texts));
+}
+
+bool Readable(const CItemInfo& item) {
+  const std::u16string& rights = item.AccessRights.str();
+  return rights == u"1" || rights == u"3" || rights == u"R" || rights == u"R/W";
+}
+
+// Element i (from 0) of a property answer, whatever its lower bound.
+const Variant* Element(const Variant& answer, int32_t i) {
+  if (!answer.isArray() || answer.asArray().dims() != 1) return nullptr;
+  const platform::SafeArray& a = answer.asArray();
+  if (i >= int32_t(a.size())) return nullptr;
+  return &a.at(a.lbound(1) + i);
+}
+
+std::u16string StatusText(int32_t status) { return platform::ComError::FromHResult(status).text(); }
+
+}  // namespace
+
+std::optional<LiveValue> LiveValueReader::read(const OPCItemBrowser& control,
+                                               const widgets::Node& node, Language language) {
+  const CItemInfo* item = node.isNothing() ? nullptr : ItemOf(node);
+  if (item == nullptr || !Readable(*item)) return std::nullopt;
+  LiveValue live;
+  try {
+    std::u16string progID = control.get_OPCServerProgID();
+    std::u16string computer = control.get_ComputerName();
+    if (!server_ || progID != progID_ || computer != computer_) {
+      disconnect();
+      server_ = servers_();
+      server_->connect(progID, computer.empty() ? std::nullopt : std::optional(computer));
+      progID_ = std::move(progID);
+      computer_ = std::move(computer);
+    }
+    platform::SafeArray ids(platform::VarType::Variant, {platform::Bound{1, 3}});
+    for (int32_t i = 0; i < 3; ++i) ids.set(1 + i, Variant::Int32(2 + i));
+    Variant values, errors;
+    server_->getItemProperties(item->ID.str(), 3, ids, values, errors);
+    std::u16string* texts[3] = {&live.value, &live.quality, &live.timestamp};
+    for (int32_t i = 0; i < 3; ++i) {
+      const Variant* error = Element(errors, i);
+      const Variant* value = Element(values, i);
+      int32_t status = error != nullptr && error->isInteger() ? platform::ToInt32(*error) : 0;
+      if (status != 0 || value == nullptr) {
+        *texts[i] = StatusText(status != 0 ? status : platform::hr::kFail);
+      } else if (i == 1 && value->isInteger()) {
+        *texts[i] = QualityText(platform::ToInt32(*value), language);
+      } else {
+        *texts[i] = value->isNull() || value->isArray() || value->isObject()
+                        ? std::u16string()
+                        : platform::ToText(*value);
+      }
+    }
+  } catch (const platform::ComError& e) {
+    disconnect();
+    live.value = live.quality = live.timestamp = e.text();
+  }
+  return live;
+}
+
+void LiveValueReader::disconnect() {
+  if (!server_) return;
+  try {
+    server_->disconnect();
+  } catch (const platform::ComError&) {
+    // A connection that fails to close is let go all the same.
+  }
+  server_.reset();
+}
+
+std::vector<DetailRow> LiveValueRows(const LiveValue& live, Language language) {
+  return {{Label(language, {u"Wert", u"Value"}), live.value},
+          {Label(language, {u"Qualität", u"Quality"}), live.quality},
+          {Label(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp}};
+}
+
+std::u16string QualityText(int32_t quality, Language language) {
+  std::u16string code = u" (" + platform::NumberText(int64_t(quality)) + u")";
+  switch (quality & 0xC0) {
+    case 0xC0:
+      return Label(language, {u"gut", u"good"}) + code;
+    case 0x40:
+      return Label(language, {u"unsicher", u"uncertain"}) + code;
+    default:
+      return Label(language, {u"schlecht", u"bad"}) + code;
+  }
+}
+
+}  // namespace host
