@@ -36,6 +36,7 @@ namespace {
 constexpr int kPanelRows = 6;
 constexpr int kPaneScreenCols = 110;
 constexpr int kPaneCols = 36;
+constexpr int kPanePercent = 40;  // of a terminal wider than kPaneCols is 40 % of
 
 }  // namespace
 
@@ -49,8 +50,9 @@ ScreenLayout LayoutScreen(const UiState& ui, int cols, int rows) {
   if (ui.panels && rows >= kPanelRows) {
     l.statusRow = --bottom;
     if (cols >= kPaneScreenCols) {
-      controlCols = cols - kPaneCols;
-      l.detailsPane = Rect{controlCols, 0, kPaneCols, bottom};
+      int paneCols = std::max(kPaneCols, cols * kPanePercent / 100);
+      controlCols = cols - paneCols;
+      l.detailsPane = Rect{controlCols, 0, paneCols, bottom};
     } else {
       l.detailsRow = --bottom;
     }
@@ -361,28 +363,56 @@ namespace {
 
 // ---- the host's own lines ----
 
-void DrawDetailsLine(Grid& g, int row, const std::optional<host::ItemDetails>& d,
+// The details of the highlighted node: for an item its fields (its ID holds its path), for a
+// folder its path.
+void DrawDetailsLine(Grid& g, int row, const std::vector<host::DetailRow>& rows,
                      resources::Language language) {
-  if (!d) return;
-  std::u16string line = d->path;
-  for (const auto& [label, value] : host::DetailFields(*d, language))
-    line += u"  " + label + u": " + value;
+  std::u16string line;
+  for (size_t i = rows.size() > 1 ? 1 : 0; i < rows.size(); ++i) {
+    const host::DetailRow& r = rows[i];
+    if (!line.empty()) line += u"  ";
+    line += rows.size() > 1 ? r.label + u": " + r.value : r.value;
+    if (r.differs) line += u" ≠ " + host::HostValueLabel(language) + *r.hostValue;
+  }
   g.putCut(0, row, line, kPlain, g.cols());
 }
 
-void DrawDetailsPane(Grid& g, const Rect& pane, const std::optional<host::ItemDetails>& d,
+// Label over value, long values wrapped; the host's value under the server's where they differ.
+void DrawDetailsPane(Grid& g, const Rect& pane, const std::vector<host::DetailRow>& rows,
                      resources::Language language) {
   Blank(g, pane);
   for (int row = pane.row; row < pane.row + pane.rows; ++row) g.put(pane.col, row, U'│', kDim);
-  if (!d || pane.rows == 0) return;
-  int col = pane.col + 2, end = pane.col + pane.cols;
-  g.putCut(col, pane.row, d->path, kBold, end);
-  int row = pane.row + 2;
-  for (const auto& [label, value] : host::DetailFields(*d, language)) {
-    if (row + 1 >= pane.row + pane.rows) break;
-    g.putCut(col, row++, label + u":", kDim, end);
-    g.putCut(col + 1, row++, value, kPlain, end);
+  int col = pane.col + 2, end = pane.col + pane.cols, bottom = pane.row + pane.rows;
+  int row = pane.row;
+  auto wrapped = [&](const std::u16string& text, int indent, uint8_t attr) {
+    std::vector<std::u16string> lines;
+    Wrap(text, std::max(1, end - col - indent), lines);
+    for (const std::u16string& line : lines) {
+      if (row < bottom) g.putCut(col + indent, row++, line, attr, end);
+    }
+  };
+  for (const host::DetailRow& r : rows) {
+    if (row + 1 >= bottom) break;
+    g.putCut(col, row++, r.label + u":", kDim, end);
+    wrapped(r.value, 1, &r == &rows.front() ? kBold : kPlain);
+    if (r.differs) wrapped(u"≠ " + host::HostValueLabel(language) + *r.hostValue, 1, kBold);
   }
+}
+
+// The highlighted node's rows: the host's row beside the server's for an item to change, the
+// current value after them.
+std::vector<host::DetailRow> DetailsOf(const OPCItemBrowser& control, const UiState& ui) {
+  widgets::Node node = control.tvw().selectedItem();
+  bool change =
+      ui.marks != nullptr && !node.isNothing() && ui.marks->markOf(node) == host::ItemMark::Change;
+  std::vector<host::DetailRow> rows = host::DetailRows(
+      node, control.get_CompareField(), ui.language, change ? ui.hostTable : nullptr);
+  if (ui.live && !rows.empty()) {
+    std::vector<host::DetailRow> live = host::LiveValueRows(*ui.live, ui.language);
+    rows.insert(rows.begin() + std::min<ptrdiff_t>(4, ptrdiff_t(rows.size())), live.begin(),
+                live.end());
+  }
+  return rows;
 }
 
 // The counts, with the message beside them when it fits.
@@ -472,6 +502,7 @@ char32_t AsciiOf(char32_t ch) {
       return U'+';
     case U'▸':
     case U'→':
+    case U'›':
       return U'>';
     case U'▾':
     case U'↓':
@@ -486,6 +517,8 @@ char32_t AsciiOf(char32_t ch) {
       return U'.';
     case U'…':
       return U'~';
+    case U'≠':
+      return U'#';
     case U'ä':
       return U'a';
     case U'ö':
@@ -526,7 +559,7 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
   DrawProgress(g, control.pgs(), clip);
   DrawTree(g, control.tvw(), clip, ui);
   DrawTextBox(g, control.txt(), clip);
-  std::optional<host::ItemDetails> details = host::DetailsOf(control.tvw().selectedItem());
+  std::vector<host::DetailRow> details = DetailsOf(control, ui);
   if (layout.detailsRow >= 0) DrawDetailsLine(g, layout.detailsRow, details, ui.language);
   if (layout.detailsPane.cols > 0) DrawDetailsPane(g, layout.detailsPane, details, ui.language);
   if (layout.statusRow >= 0) {

@@ -15,6 +15,7 @@
 
 #include "control/OPCItemBrowser.h"
 #include "host/Counts.h"
+#include "host/LiveValue.h"
 #include "opcbrowse/Grid.h"
 #include "platform/HostSite.h"
 #include "resources/Language.h"
@@ -54,6 +55,8 @@ struct UiState {
   bool panels = false;    // the details of the highlighted item and the status counts
   std::optional<host::StatusCounts> counts;    // shown in the status line
   const host::StatusCounter* marks = nullptr;  // colours the items by their change set
+  const platform::Variant* hostTable = nullptr;  // the host's rows of the items to change
+  std::optional<host::LiveValue> live;           // of the highlighted item
   std::optional<FindLine> find;                // replaces the key help while open
   std::optional<LineEditor> editor;            // replaces the key help and the find line
   bool help = false;                           // the help screen over everything

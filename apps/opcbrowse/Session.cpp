@@ -50,7 +50,8 @@ Session::Session(host::Options options, automation::ServerFactory servers,
     : options_(std::move(options)),
       servers_(std::move(servers)),
       questions_(std::move(questions)),
-      browseStep_(ShowStart) {
+      browseStep_(ShowStart),
+      live_(servers_) {
   if (!options_.itemsFile.empty()) data_ = host::ReadItemTable(options_.itemsFile);
   if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
   if (!options_.settingsFile.empty() && std::filesystem::exists(options_.settingsFile)) {
@@ -95,11 +96,13 @@ int Session::run(Terminal& terminal) {
     return host::exitStatus::kFileFailed;
   }
   ui.language = host::LanguageOf(control);
+  ui.hostTable = &data_;
   try {
     Command command = browse(host, control, false);
     while (command != Command::Quit) {
+      int wait = refreshLive(host, control);
       host.redraw();
-      std::optional<Input> input = terminal.poll(-1);
+      std::optional<Input> input = terminal.poll(wait);
       if (!input) {
         command = terminal.closed() ? Command::Quit : Command::None;
         continue;
@@ -125,9 +128,28 @@ int Session::run(Terminal& terminal) {
   return *status_;
 }
 
+int Session::refreshLive(TerminalHost& host, OPCItemBrowser& control) {
+  constexpr auto kEvery = std::chrono::seconds(1);
+  UiState& ui = host.ui();
+  widgets::Node node = control.tvw().selectedItem();
+  auto now = std::chrono::steady_clock::now();
+  if (!(node == liveNode_) || now - liveRead_ >= kEvery) {
+    ui.live = tree_ ? live_.read(control, node, ui.language) : std::nullopt;
+    liveNode_ = node;
+    liveRead_ = now;
+  }
+  if (!ui.live) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(liveRead_ + kEvery - now);
+  return int(std::max<int64_t>(1, left.count()));
+}
+
 Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
   UiState& ui = host.ui();
   ui.find.reset();
+  // The value's own connection is let go: Browse may read another server, or the same anew.
+  ui.live.reset();
+  live_.disconnect();
+  liveNode_ = widgets::Node();
   host.setBusy(true);
   host::BrowseResult result =
       browseStep_.run(control, host.counter(), host.finder(), again, ui.language);

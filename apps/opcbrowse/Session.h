@@ -2,6 +2,7 @@
 // user's session on the terminal, and the change sets written at the end.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "control/OPCItemBrowser.h"
 #include "host/BrowseStep.h"
 #include "host/ConnectQuestions.h"
+#include "host/LiveValue.h"
 #include "host/Options.h"
 #include "opcbrowse/Terminal.h"
 #include "opcbrowse/TerminalHost.h"
@@ -57,6 +59,11 @@ class Session {
   bool writeFile(TerminalHost& host, std::string& path, bool asked,
                  const std::function<void(const std::string&)>& write);
 
+  // The highlighted item's current value: read when the highlight moves to it and again every
+  // second while it stays (only between the user's events, so never inside Browse). Returns how
+  // long the input may be waited for before the next read (-1: no value is shown).
+  int refreshLive(TerminalHost& host, OPCItemBrowser& control);
+
   host::Options options_;
   automation::ServerFactory servers_;
   std::shared_ptr<host::ConnectQuestions> questions_;
@@ -66,6 +73,9 @@ class Session {
   host::BrowseStep browseStep_;                          // keeps the user's work for the next F5
   std::vector<std::string> report_;
   std::optional<int> status_;  // once written (or failed for good)
+  host::LiveValueReader live_;
+  widgets::Node liveNode_;
+  std::chrono::steady_clock::time_point liveRead_;
 };
 
 }  // namespace opcbrowse

@@ -161,11 +161,11 @@ UaAddressSpace::UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::Nod
 UaAddressSpace::~UaAddressSpace() { stop(); }
 
 UaAddressSpace::Value UaAddressSpace::ValueOf(const opcua::DataValue& value) {
-  if (opcua::IsBad(value.status)) return Value{value.status, {}};
+  if (opcua::IsBad(value.status)) return Value{value.status, {}, value.sourceTimestamp};
   try {
-    return Value{opcua::status::kGood, ToVariant(value.value)};
+    return Value{opcua::status::kGood, ToVariant(value.value), value.sourceTimestamp};
   } catch (const ComError& e) {
-    return Value{static_cast<StatusCode>(e.number()), {}};
+    return Value{static_cast<StatusCode>(e.number()), {}, value.sourceTimestamp};
   }
 }
 

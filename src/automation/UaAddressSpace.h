@@ -60,6 +60,7 @@ class UaAddressSpace {
   struct Value {
     opcua::StatusCode status = opcua::status::kGood;
     platform::Variant value;
+    opcua::DateTime sourceTimestamp = 0;  // 0: the server gave none
   };
   static Value ValueOf(const opcua::DataValue& value);
 

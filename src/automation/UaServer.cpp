@@ -49,7 +49,6 @@ std::u16string ItemIDOf(const opcua::NodeId& id, bool namespaceUris,
   return FromUtf8(opcua::ToString(expanded));
 }
 
-// The property values and statuses of an item, in the order of the IDs.
 // The property values and statuses of an item, in the order of the IDs; uaValue is property 2.
 void FillProperties(const UaAddressSpace::Attributes& a, UaAddressSpace::Value uaValue,
                     const std::vector<int32_t>& ids, Variant& values, Variant& errors) {
@@ -71,6 +70,12 @@ void FillProperties(const UaAddressSpace::Attributes& a, UaAddressSpace::Value u
       case 2:
         status = opcua::IsBad(uaValue.status) ? uaValue.status : opcua::status::kGood;
         if (opcua::IsGood(status)) value = std::move(uaValue.value);
+        break;
+      case 3:  // the value's quality, from its StatusCode
+        value = Variant::Int16(DaQuality(uaValue.status));
+        break;
+      case 4:  // the value's time, from its SourceTimestamp (Empty when the server gave none)
+        if (uaValue.sourceTimestamp != 0) value = Variant::Date(OaDate(uaValue.sourceTimestamp));
         break;
       default:
         status = static_cast<opcua::StatusCode>(hr::kInvalidPropertyID);
@@ -169,7 +174,9 @@ class UaServer : public OPCServer {
       if (!node) UnknownItem(itemID);
       index = space->intern(*node);
     }
-    const bool valueAsked = std::find(ids.begin(), ids.end(), 2) != ids.end();
+    // The value, its quality and its timestamp all come from the Value attribute.
+    const bool valueAsked =
+        std::any_of(ids.begin(), ids.end(), [](int32_t id) { return id >= 2 && id <= 4; });
     UaAddressSpace::Attributes a = space->attributes(
         *index, valueAsked ? UaAddressSpace::ValueUse::Take : UaAddressSpace::ValueUse::Release);
     if (a.typeStatus == opcua::status::kBadNodeIdUnknown) UnknownItem(itemID);

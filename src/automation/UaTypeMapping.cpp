@@ -46,13 +46,6 @@ VarType ElementVarType(BuiltinType type) {
   }
 }
 
-// 100-nanosecond ticks since 1601-01-01 as days since 1899-12-30.
-double OaDate(opcua::DateTime ticks) {
-  constexpr double kTicksPerDay = 864e9;
-  constexpr double kDaysFrom1601To1899 = 109205;
-  return static_cast<double>(ticks) / kTicksPerDay - kDaysFrom1601To1899;
-}
-
 Variant Text(const std::string& utf8) { return Variant(platform::FromUtf8(utf8)); }
 
 Variant Bytes(const std::string& bytes) {
@@ -122,6 +115,24 @@ bool IsTerminalDataType(uint32_t id) { return (id >= 1 && id <= 25) || id == kEn
 
 int32_t AccessRights(uint8_t accessLevel, std::optional<uint8_t> userAccessLevel) {
   return accessLevel & userAccessLevel.value_or(0xFF) & 3;
+}
+
+double OaDate(opcua::DateTime ticks) {
+  constexpr double kTicksPerDay = 864e9;
+  constexpr double kDaysFrom1601To1899 = 109205;
+  return static_cast<double>(ticks) / kTicksPerDay - kDaysFrom1601To1899;
+}
+
+int16_t DaQuality(opcua::StatusCode status) {
+  // OPC 10000-4 §7.39: the two top bits of a StatusCode are its severity.
+  switch (status >> 30) {
+    case 0:
+      return 0xC0;  // good
+    case 1:
+      return 0x40;  // uncertain
+    default:
+      return 0x00;  // bad
+  }
 }
 
 Variant ToVariant(const opcua::Variant& value) {

@@ -35,6 +35,11 @@ int32_t AccessRights(uint8_t accessLevel, std::optional<uint8_t> userAccessLevel
 // lower bound 0 over its elements in order, of the elements' VARTYPE where they have one.
 platform::Variant ToVariant(const opcua::Variant& value);
 
+// An OPC UA DateTime (100-nanosecond ticks since 1601-01-01) as a date: days since 1899-12-30.
+double OaDate(opcua::DateTime ticks);
+// The OPC quality of a StatusCode's severity: 192 good, 64 uncertain, 0 bad.
+int16_t DaQuality(opcua::StatusCode status);
+
 // ServerStatus.State (OPC 10000-5 §12.6) as the DA server state.
 ServerState ToServerState(int32_t uaState);
 

@@ -152,15 +152,8 @@ std::u16string CountsText(const StatusCounts& c, Language language) {
          NotFoundText(c.partial, language);
 }
 
-std::vector<std::pair<std::u16string, std::u16string>> DetailFields(const ItemDetails& d,
-                                                                    Language language) {
-  if (!d.item) return {};
-  return {{Text(language, {u"ID", u"ID"}), d.id},
-          {Text(language, {u"Name", u"Name"}), d.name},
-          {Text(language, {u"Datentyp", u"Data type"}), d.dataType},
-          {Text(language, {u"Zugriffsrechte", u"Access rights"}), d.accessRights},
-          {Text(language, {u"Feldgröße", u"Field size"}), d.fieldSize},
-          {Text(language, {u"Zugriffspfad", u"Access path"}), d.accessPath}};
+std::u16string HostValueLabel(Language language) {
+  return Text(language, {u"Host: ", u"host: "});
 }
 
 std::u16string FindHints(Language language) {

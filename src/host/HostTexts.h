@@ -39,10 +39,8 @@ std::u16string NoSettingsFileText(Language language);
 // ("1 not read" in a partial tree).
 std::u16string CountsText(const StatusCounts& counts, Language language);
 
-// The labelled fields of an item's details (none for a folder): ID, name, data type, access
-// rights, field size, access path.
-std::vector<std::pair<std::u16string, std::u16string>> DetailFields(const ItemDetails& details,
-                                                                    Language language);
+// The prefix of the host's value under the server's in the details: "host: ".
+std::u16string HostValueLabel(Language language);
 
 // The find line's keys.
 std::u16string FindHints(Language language);

@@ -121,11 +121,11 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
   if (item == nullptr) return rows;
   const std::array<std::pair<resources::Texts, ItemRow>, 6> fields = {{
       {{u"ID", u"ID"}, kRowID},
-      {{u"Name", u"Name"}, kRowName},
       {{u"Datentyp", u"Data type"}, kRowDataType},
       {{u"Zugriffsrechte", u"Access rights"}, kRowAccessRights},
       {{u"Feldgröße", u"Field size"}, kRowFieldSize},
       {{u"Zugriffspfad", u"Access path"}, kRowAccessPath},
+      {{u"Name", u"Name"}, kRowName},
   }};
   auto readable = [&](ItemRow row, std::u16string_view text) {
     if (row == kRowDataType) return DataTypeText(text);

@@ -37,8 +37,9 @@ struct DetailRow {
 };
 
 // The details of the node (none for no node): its path, its levels joined by " › "; for an item
-// also its ID, name, data type as name and code ("Double (VT_R8)"), access rights as text
-// ("read", "write", "read/write"), field size and access path. hostTable: the host's item table,
+// also its ID, data type as name and code ("Double (VT_R8)"), access rights as text ("read",
+// "write", "read/write"), field size, access path and name (the control's, its levels joined by
+// the separator), in this order. hostTable: the host's item table,
 // asked only for an item in DataToChange, whose host row is then shown beside the server's.
 std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareField,
                                   resources::Language language,

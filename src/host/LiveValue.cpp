@@ -42,11 +42,23 @@ std::optional<LiveValue> LiveValueReader::read(const OPCItemBrowser& control,
     std::u16string progID = control.get_OPCServerProgID();
     std::u16string computer = control.get_ComputerName();
     if (!server_ || progID != progID_ || computer != computer_) {
+      // A connection that failed is not tried again until disconnect(): it may have asked the
+      // user (a certificate, a password), who should not be asked every second.
+      if (refused_ && progID == progID_ && computer == computer_) {
+        live.value = live.quality = live.timestamp = *refused_;
+        return live;
+      }
       disconnect();
-      server_ = servers_();
-      server_->connect(progID, computer.empty() ? std::nullopt : std::optional(computer));
-      progID_ = std::move(progID);
-      computer_ = std::move(computer);
+      progID_ = progID;
+      computer_ = computer;
+      try {
+        server_ = servers_();
+        server_->connect(progID, computer.empty() ? std::nullopt : std::optional(computer));
+      } catch (const platform::ComError& e) {
+        server_.reset();
+        refused_ = e.text();
+        throw;
+      }
     }
     platform::SafeArray ids(platform::VarType::Variant, {platform::Bound{1, 3}});
     for (int32_t i = 0; i < 3; ++i) ids.set(1 + i, Variant::Int32(2 + i));
@@ -68,13 +80,14 @@ std::optional<LiveValue> LiveValueReader::read(const OPCItemBrowser& control,
       }
     }
   } catch (const platform::ComError& e) {
-    disconnect();
+    if (!refused_) disconnect();
     live.value = live.quality = live.timestamp = e.text();
   }
   return live;
 }
 
 void LiveValueReader::disconnect() {
+  refused_.reset();
   if (!server_) return;
   try {
     server_->disconnect();

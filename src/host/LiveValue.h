@@ -31,13 +31,15 @@ class LiveValueReader {
   // REQUIRES: not while Browse runs (the host asks between its events).
   std::optional<LiveValue> read(const OPCItemBrowser& control, const widgets::Node& node,
                                 resources::Language language);
-  // Lets the connection go (when the host browses again, or ends).
+  // Lets the connection go (when the host browses again, or ends); a connection that failed is
+  // tried again only after this.
   void disconnect();
 
  private:
   automation::ServerFactory servers_;
   std::shared_ptr<automation::OPCServer> server_;
   std::u16string progID_, computer_;
+  std::optional<std::u16string> refused_;  // the failure of the last connect
 };
 
 // The details' rows of the value: value, quality, timestamp.

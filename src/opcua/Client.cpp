@@ -188,6 +188,8 @@ class Client::Impl {
     ReadRequest request;
     const size_t n = nodes.size();
     request.nodesToRead = std::move(nodes);
+    // A value's source time is what an item's timestamp shows (OPC 10000-4 §5.10.2).
+    request.timestampsToReturn = TimestampsToReturn::Source;
     return Call<ReadResponse>(std::move(request), "Read", Results<ReadResponse>(n, "Read"));
   }
 

@@ -17,12 +17,14 @@ class FakeTerminal : public opcbrowse::Terminal {
   int cols() const override { return cols_; }
   int rows() const override { return rows_; }
   void draw(const opcbrowse::Grid& grid) override { frames.push_back(grid.text()); }
-  // Type-ahead is pending at once; the other inputs come only to a host that waits for one, as
-  // a user answers what the screen shows. Once they are gone a wait ends the input for good.
+  // Type-ahead is pending at once; the other inputs come only to a host that waits for one (with
+  // a time limit or without), as a user answers what the screen shows. Once they are gone a wait
+  // ends the input for good.
   std::optional<opcbrowse::Input> poll(int timeoutMs) override {
-    std::deque<opcbrowse::Input>& queue = typeAhead.empty() && timeoutMs < 0 ? inputs : typeAhead;
+    bool waits = timeoutMs != 0;
+    std::deque<opcbrowse::Input>& queue = typeAhead.empty() && waits ? inputs : typeAhead;
     if (queue.empty()) {
-      if (timeoutMs < 0) closed_ = true;
+      if (waits) closed_ = true;
       return std::nullopt;
     }
     if (&queue == &inputs) {

@@ -288,6 +288,8 @@ class PanelsTest : public ScreenTest {
     c->put_Data(platform::Variant(std::move(table)));
     c->Browse();
     counter.rebuild(*c, c->get_Data());
+    hostTable = c->get_Data();
+    ui.hostTable = &hostTable;
     widgets::Node level = c->tvw().item(1).child().child();
     c->tvw().setSelectedItem(level);
     ui.panels = true;
@@ -296,6 +298,7 @@ class PanelsTest : public ScreenTest {
     return c;
   }
   host::StatusCounter counter;
+  platform::Variant hostTable;
 };
 
 TEST_F(PanelsTest, ANarrowScreenShowsTheDetailsLineAndTheCounts) {
@@ -306,40 +309,38 @@ TEST_F(PanelsTest, ANarrowScreenShowsTheDetailsLineAndTheCounts) {
             "       │   ├──[x] R8  Level\n"
             "       │   ├──[ ] T/F Alarm\n"
             "       │   └──[ ] I2  Mode\n"
-            "Test.PlantÿTankÿLevel  ID: Tank.Level  Name: TankÿLevel  Da…\n"
+            "ID: Tank.Level  Datentyp: Double (VT_R8)  Zugriffsrechte: l…\n"
             "1 ausgewählt  0 hinzufügen  1 ändern  0 entfernen  1 nicht …\n"
             "Leertaste [ ]: wählen  /: suchen  F1/?: Hilfe  F10/q: Ende\n");
 }
 
 TEST_F(PanelsTest, AWideScreenShowsTheDetailsInAPane) {
-  auto c = Plant(120, 12);
+  auto c = Plant(120, 16);
   ui.language = resources::Language::English();
   ui.counts = counter.counts();
   ui.status = u"Browsed again; ticks kept";
-  std::string text = Render(*c, ui, 120, 12).text();
+  std::string text = Render(*c, ui, 120, 16).text();
   EXPECT_EQ(
       text,
-      "  -──[~] ▾   Test.Plant                                                             "
-      "│ Test.PlantÿTankÿLevel\n"
-      "       -─[~] ▾   Tank                                                               │\n"
-      "       │   ├──[x] R8  Level                                                         "
-      "│ ID:\n"
-      "       │   ├──[ ] T/F Alarm                                                         "
-      "│  Tank.Level\n"
-      "       │   └──[ ] I2  Mode                                                          "
-      "│ Name:\n"
-      "       +─[ ] ▸   Pump                                                               "
-      "│  TankÿLevel\n"
-      "       └─[ ] Str Plant Name                                                         "
-      "│ Data type:\n"
-      "                                                                                    │  5\n"
-      "                                                                                    "
-      "│ Access rights:\n"
-      "                                                                                    │  1\n"
+      "  -──[~] ▾   Test.Plant                                                 │ Path:\n"
+      "       -─[~] ▾   Tank                                                   │  Test.Plant › "
+      "Tank › Level\n"
+      "       │   ├──[x] R8  Level                                             │ ID:\n"
+      "       │   ├──[ ] T/F Alarm                                             │  Tank.Level\n"
+      "       │   └──[ ] I2  Mode                                              │ Data type:\n"
+      "       +─[ ] ▸   Pump                                                   │  Double (VT_R8)\n"
+      "       └─[ ] Str Plant Name                                             │ Access rights:\n"
+      "                                                                        │  read\n"
+      "                                                                        │ Field size:\n"
+      "                                                                        │  0\n"
+      "                                                                        │ Access path:\n"
+      "                                                                        │  PLC1\n"
+      "                                                                        │  ≠ host: PLC2\n"
+      "                                                                        │\n"
       "1 selected  0 to add  1 to change  0 to remove  1 not on server   Browsed again; ticks "
       "kept\n"
-      "Space [ ]: tick  ←→: fold  F2: save settings  F5: browse again  /: find  a: tick "
-      "matches  F1/?: help  F10/q: quit\n");
+      "Space [ ]: tick  ←→: fold  F2: save settings  F5: browse again  /: find  a: tick matches  "
+      "F1/?: help  F10/q: quit\n");
 }
 
 TEST_F(PanelsTest, TheFindLineShowsThePatternAndThePlaceAmongTheMatches) {

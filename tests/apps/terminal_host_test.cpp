@@ -440,7 +440,7 @@ TEST_F(SessionTest, BrowsingAgainKeepsTheUsersWorkAndCountsWhatIsGone) {
                       "           └──[ ] Str Flow\n"),
             std::string::npos)
       << last;
-  EXPECT_NE(last.find("\nTest.ChangeÿPump\n"), std::string::npos) << last;  // the highlight
+  EXPECT_NE(last.find("\nTest.Change › Pump\n"), std::string::npos) << last;  // the highlight
   EXPECT_EQ(ReadText(o.outFile),
             "Set,ItemID,Name,DataType,AccessRights,FieldSize,AccessPath\n"
             "DataToAdd,Tank.Alarm,TankÿAlarm,VT_BSTR,R/W,0,\n"

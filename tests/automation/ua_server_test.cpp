@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,6 +215,35 @@ TEST_F(UaServerTest, PropertiesGiveTheVarTypeOfTheBuiltInBaseTypeTheRightsAndThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.node);
     EXPECT_EQ(Properties(*server, u"ns=2;s=Test." + FromUtf8(c.node)), c.properties);
+  }
+}
+
+// The quality comes from the severity of the value's StatusCode, the timestamp from its
+// SourceTimestamp.
+TEST_F(UaServerTest, QualityAndTimestampComeFromTheValuesStatusAndSourceTimestamp) {
+  auto server = Connected();
+  platform::SafeArray ids = platform::SafeArray::Vector({Variant::Int32(3), Variant::Int32(4)}, 1);
+  struct Case {
+    const char16_t* node;
+    const char* quality;
+    bool timestamp;  // a good value's; a bad one's is not asked about
+  };
+  for (const Case& c :
+       {Case{u"Scalars.Int32", "192%", true}, Case{u"Access.NotReadable", "0%", false}}) {
+    const char16_t* node = c.node;
+    SCOPED_TRACE(ToUtf8(node));
+    Variant values, errors;
+    server->getItemProperties(u"ns=2;s=Test." + std::u16string(node), 2, ids, values, errors);
+    EXPECT_EQ(Literal(values.asArray().at(1)), c.quality);
+    EXPECT_EQ(errors.asArray().at(1).asInteger(), 0);
+    EXPECT_EQ(errors.asArray().at(2).asInteger(), 0);
+    const Variant& time = values.asArray().at(2);
+    if (c.timestamp) EXPECT_EQ(time.type(), platform::VarType::Date) << Literal(time);
+    // Within a day of now: the peer's values are set when it starts.
+    if (c.timestamp) {
+      double now = double(std::time(nullptr)) / 86400 + 25569;
+      EXPECT_NEAR(time.asNumber(), now, 1.0);
+    }
   }
 }
 

@@ -69,11 +69,11 @@ TEST_F(ItemDetailsTest, AnItemShowsNamesTextsAndTheReadablePath) {
   EXPECT_EQ(Rows(DetailRows(Find(tvw, u"Level"), eItemID, Language::English())),
             "Path: Test.Plant › Tank › Level\n"
             "ID: Tank.Level\n"
-            "Name: Tank\xC3\xBFLevel\n"
             "Data type: Double (VT_R8)\n"
             "Access rights: read\n"
             "Field size: 0\n"
-            "Access path: PLC1\n");
+            "Access path: PLC1\n"
+            "Name: Tank\xC3\xBFLevel\n");
   EXPECT_EQ(Rows(DetailRows(Find(tvw, u"Tank"), eItemID, Language::German())),
             "Pfad: Test.Plant › Tank\n");
   EXPECT_TRUE(DetailRows(widgets::Node(), eItemID, Language::English()).empty());
@@ -88,11 +88,11 @@ TEST_F(ItemDetailsTest, AnItemToChangeShowsTheHostsRowBesideTheServersWithTheDif
   EXPECT_EQ(Rows(DetailRows(Find(control->tvw(), u"Level"), eItemID, Language::English(), &host)),
             "Path: Test.Plant › Tank › Level\n"
             "ID: Tank.Level | host: Tank.Level\n"
-            "Name: Tank\xC3\xBFLevel | host: Tank\xC3\xBFLevel\n"
             "Data type: Double (VT_R8) | host: Float (VT_R4) *\n"
             "Access rights: read | host: read\n"
             "Field size: 0 | host: 0\n"
-            "Access path: PLC1 | host: PLC2 *\n");
+            "Access path: PLC1 | host: PLC2 *\n"
+            "Name: Tank\xC3\xBFLevel | host: Tank\xC3\xBFLevel\n");
   // An item the host does not hold has no host row.
   EXPECT_EQ(Rows(DetailRows(Find(control->tvw(), u"Alarm"), eItemID, Language::English(), &host))
                 .find("host:"),
@@ -117,8 +117,9 @@ TEST_F(ItemDetailsTest, TheCurrentValueIsReadForReadableItemsOnly) {
       reader.read(*control, Find(control->tvw(), u"Bare"), Language::English());
   ASSERT_TRUE(bare);
   EXPECT_EQ(platform::ToUtf8(bare->value), "1");
-  EXPECT_EQ(platform::ToUtf8(bare->quality),
-            platform::ComError::FromHResult(automation::hr::kInvalidPropertyID).what());
+  // Without properties of its own a simulated item is good and current.
+  EXPECT_EQ(platform::ToUtf8(bare->quality), "good (192)");
+  EXPECT_FALSE(bare->timestamp.empty());
   EXPECT_FALSE(reader.read(*control, Find(control->tvw(), u"Command"), Language::English()));
   EXPECT_FALSE(reader.read(*control, Find(control->tvw(), u"Test.Live"), Language::English()));
 }
