@@ -19,6 +19,28 @@ char32_t Shown(char32_t ch) {
   return host::CharWidth(ch) == 0 ? 0 : ch;
 }
 
+// The German letters as plain ASCII spells them; none for any other character.
+const char32_t* Spelled(char32_t ch) {
+  switch (ch) {
+    case U'ä':
+      return U"ae";
+    case U'ö':
+      return U"oe";
+    case U'ü':
+      return U"ue";
+    case U'Ä':
+      return U"Ae";
+    case U'Ö':
+      return U"Oe";
+    case U'Ü':
+      return U"Ue";
+    case U'ß':
+      return U"ss";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 Grid::Grid(int cols, int rows)
@@ -48,6 +70,10 @@ int Grid::put(int col, int row, std::u16string_view text, uint8_t attr, int endC
   endCol = std::min(endCol, cols_);
   for (char32_t ch : host::CodePoints(text)) {
     if (col >= endCol) break;
+    if (const char32_t* spelled = transliterate_ ? Spelled(ch) : nullptr) {
+      for (; *spelled != 0 && col < endCol; ++spelled) col = put(col, row, *spelled, attr);
+      continue;
+    }
     char32_t shown = Shown(ch);
     if (shown == 0) continue;
     if (host::CharWidth(shown) == 2 && col + 1 >= endCol) shown = U' ';

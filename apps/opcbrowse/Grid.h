@@ -35,6 +35,10 @@ class Grid {
   // A grid of blanks; negative sizes count as 0.
   Grid(int cols, int rows);
 
+  // From now on put(text) writes the German letters as plain ASCII spells them (ä as ae, ß as
+  // ss), for a screen without UTF-8.
+  void transliterate() { transliterate_ = true; }
+
   int cols() const { return cols_; }
   int rows() const { return rows_; }
   // REQUIRES: 0 <= col < cols(), 0 <= row < rows().
@@ -65,6 +69,7 @@ class Grid {
   Cell* cell(int col, int row);
   int cols_;
   int rows_;
+  bool transliterate_ = false;
   std::vector<Cell> cells_;
 };
 

@@ -471,8 +471,14 @@ void DrawFindLine(Grid& g, int row, const FindLine& find, resources::Language la
   g.putCut(col, row, rest, kReverse, g.cols());
 }
 
-void DrawHelp(Grid& g, resources::Language language) {
-  std::vector<std::u16string> lines = host::HelpLines(language);
+// A help taller than the screen shows from helpTop on, the title always on top.
+void DrawHelp(Grid& g, const UiState& ui) {
+  std::vector<std::u16string> lines = host::HelpLines(ui.language, ui.settings);
+  int room = std::max(1, g.rows() - 2);
+  if (int(lines.size()) > room) {
+    int top = std::clamp(ui.helpTop, 0, int(lines.size()) - room);
+    lines.erase(lines.begin() + 1, lines.begin() + 1 + top);
+  }
   int width = 0;
   for (const auto& line : lines) width = std::max(width, host::TextWidth(line));
   Rect f{0, 0, std::min(g.cols(), width + 4), std::min(g.rows(), int(lines.size()) + 2)};
@@ -553,6 +559,7 @@ Grid Ascii(const Grid& g) {
 
 Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows) {
   Grid g(cols, rows);
+  if (ui.ascii) g.transliterate();
   ScreenLayout layout = LayoutScreen(ui, g.cols(), g.rows());
   const Rect& clip = layout.control;
   DrawLabel(g, control.lblInfo(), clip);
@@ -575,11 +582,12 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
       DrawFindLine(g, layout.helpRow, *ui.find, ui.language);
     } else {
       bool message = layout.statusRow < 0 && !ui.status.empty();
-      g.putCut(0, layout.helpRow, message ? ui.status : host::KeyHelp(ui.language, g.cols()),
+      g.putCut(0, layout.helpRow,
+               message ? ui.status : host::KeyHelp(ui.language, g.cols(), {ui.settings, !ui.busy}),
                kReverse, g.cols());
     }
   }
-  if (ui.help) DrawHelp(g, ui.language);
+  if (ui.help) DrawHelp(g, ui);
   if (ui.dialog) DrawDialog(g, *ui.dialog, ui.language);
   return ui.ascii ? Ascii(g) : g;
 }

@@ -53,15 +53,18 @@ struct UiState {
   std::optional<MessageDialog> dialog;                           // drawn on top when set
   std::u16string status;  // a message: in the status line, else in place of the key help
   bool panels = false;    // the details of the highlighted item and the status counts
-  std::optional<host::StatusCounts> counts;    // shown in the status line
-  const host::StatusCounter* marks = nullptr;  // colours the items by their change set
+  std::optional<host::StatusCounts> counts;      // shown in the status line
+  const host::StatusCounter* marks = nullptr;    // colours the items by their change set
   const platform::Variant* hostTable = nullptr;  // the host's rows of the items to change
   std::optional<host::LiveValue> live;           // of the highlighted item
-  std::optional<FindLine> find;                // replaces the key help while open
-  std::optional<LineEditor> editor;            // replaces the key help and the find line
-  bool help = false;                           // the help screen over everything
-  bool ascii = false;                          // plain ASCII instead of line drawing and arrows
-  bool colour = false;                         // colours that carry meaning
+  std::optional<FindLine> find;                  // replaces the key help while open
+  std::optional<LineEditor> editor;              // replaces the key help and the find line
+  bool help = false;                             // the help screen over everything
+  int helpTop = 0;                               // its first line shown, when it does not fit
+  bool settings = true;                          // F2 has a settings file to save to
+  bool busy = false;                             // inside Browse: only quitting is offered
+  bool ascii = false;                            // plain ASCII instead of line drawing and arrows
+  bool colour = false;                           // colours that carry meaning
 };
 
 struct Rect {

@@ -81,6 +81,7 @@ int Session::run(Terminal& terminal) {
   }
   UiState& ui = host.ui();
   ui.panels = true;
+  ui.settings = !options_.settingsFile.empty();
   ui.ascii = !terminal.lineDrawing();
   ui.colour = terminal.colour();
   OPCItemBrowser control(
@@ -183,8 +184,9 @@ Command Session::saveNow(TerminalHost& host, OPCItemBrowser& control) {
 
 bool Session::confirmQuit(TerminalHost& host) {
   if (!options_.outFile.empty() || host.changes() == 0 || !tree_) return true;
-  return host.messageBox(host::QuitUnsavedPrompt(host.ui().language), platform::MsgButtons::YesNo,
-                         host::QuitUnsavedTitle()) == platform::MsgResult::Yes;
+  // No is the default: Enter keeps the work that would be lost.
+  return host.ask(host::QuitUnsavedPrompt(host.ui().language), platform::MsgButtons::YesNo,
+                  host::QuitUnsavedTitle(), platform::MsgResult::No) == platform::MsgResult::Yes;
 }
 
 bool Session::writeFile(TerminalHost& host, std::string& path, bool asked,

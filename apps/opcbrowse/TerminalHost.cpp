@@ -28,6 +28,7 @@ constexpr auto kQuietWork = std::chrono::seconds(1);
 }  // namespace
 
 void TerminalHost::redraw() {
+  ui_.busy = busy_;
   ui_.counts.reset();
   ui_.marks = nullptr;
   if (ui_.panels && !busy_ && control_->tvw().count() > 0) {
@@ -63,14 +64,13 @@ Command TerminalHost::handle(const Input& input) {
     ui_.status.clear();
   }
   if (ui_.help) {
-    if (input.kind != Input::Kind::Mouse) ui_.help = false;  // any key closes it
+    helpInput(input);
     return Command::None;
   }
   Command command = Command::None;
   if (busy_) {
     // Inside Browse the tree is out of the user's reach; only leaving is remembered.
-    if ((input.kind == Input::Kind::Key &&
-         (input.key == host::HostKey::F10 || input.key == host::HostKey::Escape)) ||
+    if ((input.kind == Input::Kind::Key && input.key == host::HostKey::F10) ||
         (input.kind == Input::Kind::Char && input.ch == U'q')) {
       held_ = Command::Quit;
     }
@@ -104,7 +104,7 @@ Command TerminalHost::character(char32_t ch) {
       finder_.clear();
       return Command::None;
     case U'?':
-      ui_.help = true;
+      openHelp();
       return Command::None;
     case U'q':
       return Command::Quit;
@@ -128,7 +128,7 @@ Command TerminalHost::key(host::HostKey key) {
   widgets::TreeView& tvw = control_->tvw();
   switch (key) {
     case host::HostKey::F1:
-      ui_.help = true;
+      openHelp();
       return Command::None;
     case host::HostKey::F2:
       return Command::Save;
@@ -141,8 +141,9 @@ Command TerminalHost::key(host::HostKey key) {
     case host::HostKey::F5:
       return Command::Browse;
     case host::HostKey::F10:
-    case host::HostKey::Escape:
       return Command::Quit;
+    case host::HostKey::Escape:
+      return Command::None;  // Esc closes what is open; in the tree nothing is
     default:
       host::PressKey(tvw, key);
       return Command::None;
@@ -290,9 +291,43 @@ std::optional<MsgResult> TerminalHost::answer(const Input& input) {
   return std::nullopt;
 }
 
+void TerminalHost::openHelp() {
+  ui_.help = true;
+  ui_.helpTop = 0;
+}
+
+// The arrows and pages scroll a help taller than the screen; any other key closes it.
+void TerminalHost::helpInput(const Input& input) {
+  if (input.kind == Input::Kind::Mouse) return;
+  if (input.kind == Input::Kind::Key) {
+    int page = std::max(1, terminal_.rows() - 3);
+    switch (input.key) {
+      case host::HostKey::Up:
+        ui_.helpTop = std::max(0, ui_.helpTop - 1);
+        return;
+      case host::HostKey::Down:
+        ++ui_.helpTop;
+        return;
+      case host::HostKey::PageUp:
+        ui_.helpTop = std::max(0, ui_.helpTop - page);
+        return;
+      case host::HostKey::PageDown:
+        ui_.helpTop += page;
+        return;
+      default:
+        break;
+    }
+  }
+  if (input.kind != Input::Kind::Resize) ui_.help = false;
+}
+
 MsgResult TerminalHost::messageBox(const std::u16string& prompt, MsgButtons buttons,
                                    const std::u16string& title) {
-  MsgResult initial = buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK;
+  return ask(prompt, buttons, title, buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::OK);
+}
+
+MsgResult TerminalHost::ask(const std::u16string& prompt, MsgButtons buttons,
+                            const std::u16string& title, MsgResult initial) {
   std::optional<MessageDialog> outer =
       std::exchange(ui_.dialog, MessageDialog{prompt, title, buttons, initial});
   pressedButton_.reset();

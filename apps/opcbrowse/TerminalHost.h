@@ -64,6 +64,9 @@ class TerminalHost : public platform::HostSite {
   // A modal dialog until the user answers; once the input has ended, OK or No.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override;
+  // The same box with another button focused at first (the host's own questions).
+  platform::MsgResult ask(const std::u16string& prompt, platform::MsgButtons buttons,
+                          const std::u16string& title, platform::MsgResult initial);
   // A modal question of the host's own with these choices; the index of the one chosen, the
   // last (Cancel) on Escape or once the input has ended.
   size_t choose(const std::u16string& prompt, const std::u16string& title,
@@ -95,6 +98,8 @@ class TerminalHost : public platform::HostSite {
   };
   DialogClick dialogClick(const MouseInput& m, const std::vector<Rect>& cells);
   Command key(host::HostKey key);
+  void openHelp();
+  void helpInput(const Input& input);
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
   bool findInput(const Input& input);

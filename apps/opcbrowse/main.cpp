@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   try {
     options = host::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const platform::ComError& e) {
-    std::cerr << Description(e) << "\n" << host::UsageText();
+    // One line, so that the error does not scroll away behind the usage.
+    std::cerr << "opcbrowse: " << platform::ToUtf8(e.description()) << " (see opcbrowse --help)\n";
     return host::exitStatus::kUsage;
   }
   if (std::optional<int> status = host::AnswerInformationOptions(options, host::UsageText()))

@@ -24,6 +24,8 @@ const std::array<resources::Texts, 8> kHelpEntries = {{
     {u"a: Treffer wählen", u"a: tick matches"},
 }};
 
+constexpr size_t kSettingsEntry = 6;  // F2
+
 // The order in which the kept entries are shown, left to right.
 constexpr std::array<size_t, 8> kHelpOrder = {2, 5, 6, 4, 3, 7, 1, 0};
 
@@ -37,11 +39,13 @@ std::u16string Text(Language language, const resources::Texts& texts) {
   return std::u16string(language.pick(texts));
 }
 
-std::u16string KeyHelp(Language language, int width) {
+std::u16string KeyHelp(Language language, int width, KeysOffered offered) {
   // The entries that fit, taken from the most needed on; then shown in their order.
   std::array<bool, kHelpEntries.size()> kept{};
   int used = -2;
   for (size_t entry = 0; entry < kHelpEntries.size(); ++entry) {
+    if (entry > 0 && !offered.tree) continue;  // the quit key alone while Browse reads
+    if (entry == kSettingsEntry && !offered.settings) continue;
     int w = TextWidth(language.pick(kHelpEntries[entry])) + 2;
     if (entry == 0 || used + w <= width) {
       kept[entry] = true;
@@ -68,8 +72,8 @@ std::u16string ButtonText(platform::MsgResult button, Language language) {
   }
 }
 
-std::vector<std::u16string> HelpLines(Language language) {
-  static const std::array<resources::Texts, 22> kLines = {{
+std::vector<std::u16string> HelpLines(Language language, bool settings) {
+  static const std::array<resources::Texts, 23> kLines = {{
       {u"Tasten von opcbrowse (Esc, q oder F1 schließt diese Hilfe)",
        u"Keys of opcbrowse (Esc, q or F1 closes this help)"},
       {u"", u""},
@@ -97,8 +101,10 @@ std::vector<std::u16string> HelpLines(Language language) {
       {u"F5                liest neu; Wahl und offene Ordner bleiben",
        u"F5                browses again, keeping the ticks and the open folders"},
       {u"F1 oder ?         diese Hilfe", u"F1 or ?           this help"},
-      {u"F10, q oder Esc   Ende: schreibt die Änderungen nach --out",
-       u"F10, q or Esc     quit: writes the change sets to --out"},
+      {u"F10 oder q        Ende: schreibt die Änderungen nach --out",
+       u"F10 or q          quit: writes the change sets to --out"},
+      {u"Esc               schließt, was offen ist (Suche, Hilfe, Dialog)",
+       u"Esc               closes what is open (find line, help, box)"},
       {u"Strg-C            sofort beenden, nichts wird geschrieben (Status 130)",
        u"Ctrl-C            leave at once, nothing is written (status 130)"},
       {u"", u""},
@@ -113,7 +119,10 @@ std::vector<std::u16string> HelpLines(Language language) {
        u"Below: the highlighted item's details and the counts of the change sets"},
   }};
   std::vector<std::u16string> lines;
-  for (const resources::Texts& line : kLines) lines.push_back(Text(language, line));
+  for (const resources::Texts& line : kLines) {
+    if (!settings && language.pick(line).starts_with(u"F2 ")) continue;
+    lines.push_back(Text(language, line));
+  }
   return lines;
 }
 
@@ -152,9 +161,7 @@ std::u16string CountsText(const StatusCounts& c, Language language) {
          NotFoundText(c.partial, language);
 }
 
-std::u16string HostValueLabel(Language language) {
-  return Text(language, {u"Host: ", u"host: "});
-}
+std::u16string HostValueLabel(Language language) { return Text(language, {u"Host: ", u"host: "}); }
 
 std::u16string FindHints(Language language) {
   return Text(language, {u"Eingabe/n: nächster  N: voriger  a: alle wählen  Esc: schließen",
@@ -250,7 +257,8 @@ std::u16string SummaryText(const StatusCounts& c, const std::u16string& outFile,
                           Number(c.selected) + Text(language, {u" ausgewählt", u" selected"});
   if (c.notOnServer > 0)
     counts += u", " + Number(c.notOnServer) + NotFoundText(c.partial, language);
-  if (outFile.empty()) return counts;
+  if (outFile.empty())
+    return counts + Text(language, {u"; nichts geschrieben", u"; nothing written"});
   return counts + Text(language, {u"; geschrieben nach ", u"; written to "}) + outFile;
 }
 

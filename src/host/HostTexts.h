@@ -23,14 +23,20 @@ Language LanguageOf(const OPCItemBrowser& control);
 // The text of a host text table in the language.
 std::u16string Text(Language language, const resources::Texts& texts);
 
+// What the keys can do now, so that the key help offers nothing else.
+struct KeysOffered {
+  bool settings = true;  // F2: there is a settings file to save to
+  bool tree = true;      // the tree's keys (not while Browse reads)
+};
+
 // The key help line, shortened to fit the width: its entries are dropped from the least needed
 // on, the quit key always stays (it is cut only on a terminal narrower than itself).
-std::u16string KeyHelp(Language language, int width);
+std::u16string KeyHelp(Language language, int width, KeysOffered offered = {});
 // A message box button: "OK", "Yes" / "Ja", "No" / "Nein".
 std::u16string ButtonText(platform::MsgResult button, Language language);
 
-// The help screen: a title, then one line a key or mouse action.
-std::vector<std::u16string> HelpLines(Language language);
+// The help screen: a title, then one line a key or mouse action (F2 only with a settings file).
+std::vector<std::u16string> HelpLines(Language language, bool settings = true);
 
 std::u16string SettingsSavedText(const std::u16string& file, Language language);
 std::u16string NoSettingsFileText(Language language);

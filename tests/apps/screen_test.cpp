@@ -375,6 +375,21 @@ TEST_F(PanelsTest, ColoursCarryTheStatesAndTheChangeSets) {
             "\n");
 }
 
+// A help taller than the screen keeps its title and shows the lines from helpTop on.
+TEST_F(ScreenTest, ATallHelpScrolls) {
+  auto c = MakeControl(92, 8);
+  ui.help = true;
+  ui.language = resources::Language::English();
+  ui.helpTop = 2;
+  std::string text = Render(*c, ui, 92, 8).text();
+  EXPECT_NE(text.find("│ Keys of opcbrowse"), std::string::npos) << text;
+  EXPECT_EQ(text.find("│ Space  "), std::string::npos) << text;
+  EXPECT_NE(text.find("│ Click on [ ]"), std::string::npos) << text;
+  ui.helpTop = 1000;  // no further than the last line
+  text = Render(*c, ui, 92, 8).text();
+  EXPECT_NE(text.find("│ Below: the highlighted item's details"), std::string::npos) << text;
+}
+
 TEST_F(ScreenTest, TheHelpScreenListsTheKeys) {
   auto c = MakeControl(92, 26);
   ui.help = true;
@@ -382,7 +397,6 @@ TEST_F(ScreenTest, TheHelpScreenListsTheKeys) {
   std::string text = Render(*c, ui, 92, 26).text();
   EXPECT_EQ(
       text.substr(0, text.find("Space   ")),
-      "\n"
       "┌──────────────────────────────────────────────────────────────────────────────────────────"
       "┐\n"
       "│ Keys of opcbrowse (Esc, q or F1 closes this help)                                        "

@@ -153,7 +153,7 @@ TEST_F(TerminalHostTest, KeysAndClicksReachTheTreeAndTheHostKeysBecomeCommands) 
   EXPECT_EQ(host.changes(), 2);
   EXPECT_EQ(host.handle(Input::Key(HostKey::F2)), Command::Save);
   EXPECT_EQ(host.handle(Input::Key(HostKey::F5)), Command::Browse);
-  EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::Quit);
+  EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::None);  // only the quit keys quit
   EXPECT_EQ(host.handle(Input::Key(HostKey::F10)), Command::Quit);
   EXPECT_THROW(host.handle(Input::Char(3)), opcbrowse::SessionAborted);
 }
@@ -209,7 +209,7 @@ TEST_F(HostCommandsTest, FindMatchesTextAndIDAsYouTypeAndMovesBetweenTheMatches)
   host.handle(Input::Key(HostKey::Escape));
   EXPECT_FALSE(host.ui().find);
   EXPECT_EQ(Screen().find("Suchen:"), std::string::npos);
-  EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::Quit);  // now Esc quits again
+  EXPECT_EQ(host.handle(Input::Key(HostKey::Escape)), Command::None);  // Esc in the tree: nothing
 }
 
 TEST_F(HostCommandsTest, TickEveryMatchTogglesEachUnselectedMatchOnceThroughTheControl) {

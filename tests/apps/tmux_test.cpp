@@ -199,7 +199,7 @@ TEST_F(TmuxTest, TheDisplayShowsWhileBrowseWaitsAndTheQuestionIsAnsweredWithEnte
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("[ ] T/F Ready")) << tmux.screen;
   EXPECT_EQ(tmux.screen.find("Items are reading..."), std::string::npos) << tmux.screen;
-  tmux.keys("Escape");
+  tmux.keys("q");
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
   EXPECT_NE(tmux.screen.find("opcbrowse: 0 to add, 0 to change, 0 to remove, 0 selected"),
             std::string::npos)
