@@ -460,14 +460,21 @@ void DrawEditor(Grid& g, int row, const LineEditor& editor) {
   g.put(col, row, U'_', kReverse | kBold);
 }
 
+// Typing shows the pattern with a cursor (an offered one is marked as a selection is: typing
+// replaces it); moving between the matches shows it in bold.
 void DrawFindLine(Grid& g, int row, const FindLine& find, resources::Language language) {
-  int col = g.put(0, row, host::FindPrompt(language) + find.pattern, kReverse);
-  col = g.put(col, row, U'_', kReverse | kBold);
+  int col = g.put(0, row, host::FindPrompt(language), kReverse);
+  if (find.editing) {
+    col = g.put(col, row, find.pattern, find.offered ? kPlain : kReverse);
+    col = g.put(col, row, U'_', kReverse | kBold);
+  } else {
+    col = g.put(col, row, find.pattern, kBold);
+  }
   std::u16string rest =
       u"   " +
       (find.pattern.empty() ? std::u16string()
                             : host::MatchText(find.current, find.total, language) + u"   ") +
-      host::FindHints(language);
+      host::FindHints(language, find.editing);
   g.putCut(col, row, rest, kReverse, g.cols());
 }
 

@@ -39,6 +39,8 @@ struct FindLine {
   std::u16string pattern;
   int32_t current = -1;  // the current match from 0
   int32_t total = 0;
+  bool editing = true;  // typing the pattern; else moving between the matches (after Enter)
+  bool offered = false;  // the last pattern offered again: the first character typed replaces it
 };
 
 // A line of text the user edits at the bottom (a path to write to), while it is open.

@@ -99,9 +99,13 @@ Command TerminalHost::character(char32_t ch) {
   switch (ch) {
     case U'/':
     case kCtrlF:
+      // The last pattern comes back to be edited.
       ui_.find = FindLine{};
-      editingFind_ = true;
-      finder_.clear();
+      if (!lastPattern_.empty()) {
+        search(lastPattern_);
+        ui_.find->offered = true;
+        showMatch(finder_.show(tvw));
+      }
       return Command::None;
     case U'?':
       openHelp();
@@ -155,17 +159,18 @@ bool TerminalHost::findInput(const Input& input) {
   if (input.kind == Input::Kind::Key && input.key == host::HostKey::Escape) {
     ui_.find.reset();
     finder_.clear();
-    editingFind_ = false;
     return true;
   }
   if (input.kind == Input::Kind::Key && input.key == host::HostKey::Enter) {
-    if (!editingFind_) showMatch(finder_.next(tvw));
-    editingFind_ = false;
+    if (!ui_.find->editing) showMatch(finder_.next(tvw));
+    ui_.find->editing = false;
+    ui_.find->offered = false;
     return true;
   }
-  if (!editingFind_) return false;
+  if (!ui_.find->editing) return false;
+  bool offered = std::exchange(ui_.find->offered, false);
   if (input.kind == Input::Kind::Char && input.ch >= U' ' && input.ch != 0x7F) {
-    search(finder_.pattern() + host::CodeUnits(input.ch));
+    search((offered ? std::u16string() : finder_.pattern()) + host::CodeUnits(input.ch));
     showMatch(finder_.show(tvw));
     return true;
   }
@@ -176,7 +181,7 @@ bool TerminalHost::findInput(const Input& input) {
     showMatch(finder_.show(tvw));
     return true;
   }
-  editingFind_ = false;  // another key ends typing and acts as always
+  ui_.find->editing = false;  // another key ends typing and acts as always
   return false;
 }
 
@@ -203,7 +208,10 @@ void TerminalHost::selectMatches(bool select) {
 
 void TerminalHost::search(std::u16string pattern) {
   finder_.search(control_->tvw(), std::move(pattern));
-  ui_.find = FindLine{finder_.pattern(), finder_.current(), int32_t(finder_.matches().size())};
+  bool editing = !ui_.find || ui_.find->editing;
+  ui_.find =
+      FindLine{finder_.pattern(), finder_.current(), int32_t(finder_.matches().size()), editing};
+  if (!finder_.pattern().empty()) lastPattern_ = finder_.pattern();
 }
 
 void TerminalHost::showMatch(bool found) {

@@ -118,7 +118,7 @@ class TerminalHost : public platform::HostSite {
   UiState ui_;
   host::StatusCounter counter_;
   host::Finder finder_;
-  bool editingFind_ = false;
+  std::u16string lastPattern_;  // of the find line, offered again by the next /
   int changes_ = 0;
   bool busy_ = false;
   bool aborted_ = false;

@@ -163,9 +163,14 @@ std::u16string CountsText(const StatusCounts& c, Language language) {
 
 std::u16string HostValueLabel(Language language) { return Text(language, {u"Host: ", u"host: "}); }
 
-std::u16string FindHints(Language language) {
-  return Text(language, {u"Eingabe/n: nächster  N: voriger  a: alle wählen  Esc: schließen",
-                         u"Enter/n: next  N: previous  a: tick all  Esc: close"});
+std::u16string FindHints(Language language, bool editing) {
+  if (editing) {
+    return Text(language, {u"Eingabe: fertig  Rücktaste: löschen  Esc: schließen",
+                           u"Enter: done  Backspace: delete  Esc: close"});
+  }
+  return Text(language, {u"n/Eingabe: nächster  N: voriger  a/A: alle wählen/abwählen  /: ändern  "
+                         u"Esc: schließen",
+                         u"n/Enter: next  N: previous  a/A: tick/clear all  /: edit  Esc: close"});
 }
 
 std::u16string FindPrompt(Language language) { return Text(language, {u"Suchen: ", u"Find: "}); }

@@ -48,8 +48,8 @@ std::u16string CountsText(const StatusCounts& counts, Language language);
 // The prefix of the host's value under the server's in the details: "host: ".
 std::u16string HostValueLabel(Language language);
 
-// The find line's keys.
-std::u16string FindHints(Language language);
+// The find line's keys while the pattern is typed, and while the matches are gone through.
+std::u16string FindHints(Language language, bool editing);
 // The find line's prompt and its place among the matches ("match 3 of 17", "no match").
 std::u16string FindPrompt(Language language);
 std::u16string MatchText(int32_t current, int32_t total, Language language);

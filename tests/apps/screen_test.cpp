@@ -343,15 +343,27 @@ TEST_F(PanelsTest, AWideScreenShowsTheDetailsInAPane) {
       "F1/?: help  F10/q: quit\n");
 }
 
+// Typing shows a cursor and the typing keys; going through the matches the pattern in bold and
+// the keys that move.
 TEST_F(PanelsTest, TheFindLineShowsThePatternAndThePlaceAmongTheMatches) {
-  auto c = Plant(72, 8);
+  auto c = Plant(100, 8);
   ui.find = opcbrowse::FindLine{u"a", 2, 17};
-  std::string text = Render(*c, ui, 72, 8).text();
+  opcbrowse::Grid g = Render(*c, ui, 100, 8);
+  std::string text = g.text();
+  EXPECT_EQ(
+      text.substr(text.rfind("\n", text.size() - 2) + 1),
+      "Suchen: a_   Treffer 3 von 17   Eingabe: fertig  Rücktaste: löschen  Esc: schließen\n");
+  ui.find->editing = false;
+  g = Render(*c, ui, 100, 8);
+  text = g.text();
   EXPECT_EQ(text.substr(text.rfind("\n", text.size() - 2) + 1),
-            "Suchen: a_   Treffer 3 von 17   Eingabe/n: nächster  N: voriger  a: all…\n");
+            "Suchen: a   Treffer 3 von 17   n/Eingabe: nächster  N: voriger  a/A: alle "
+            "wählen/abwählen  /: änder…\n");
+  std::string attrs = g.attrText();
+  EXPECT_EQ(attrs.substr(attrs.rfind("\n", attrs.size() - 2) + 1, 10), "rrrrrrrrbr");
   ui.find = opcbrowse::FindLine{u"zz", -1, 0};
-  text = Render(*c, ui, 72, 8).text();
-  EXPECT_NE(text.find("\nSuchen: zz_   kein Treffer   Eingabe/n"), std::string::npos) << text;
+  text = Render(*c, ui, 100, 8).text();
+  EXPECT_NE(text.find("\nSuchen: zz_   kein Treffer   Eingabe: fertig"), std::string::npos) << text;
 }
 
 TEST_F(PanelsTest, ColoursCarryTheStatesAndTheChangeSets) {

@@ -414,6 +414,40 @@ TEST_F(TmuxTest, AFailedWriteKeepsTheSessionAndAnotherPathCanBeGiven) {
   EXPECT_NE(ReadText(other).find("FIC101.PV"), std::string::npos);
 }
 
+// Typing and going through the matches look different and say what their keys do; n types
+// until Enter; / offers the last pattern again, replaced by what is typed or edited.
+TEST_F(TmuxTest, FindTypesUntilEnterThenMovesAndOffersTheLastPatternAgain) {
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Flat.1 --lang en");
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;
+  tmux.type("/TIC1n");
+  ASSERT_TRUE(tmux.waitFor("Find: TIC1n_   no match   Enter: done  Backspace: delete  Esc: close"))
+      << tmux.screen;
+  tmux.keys("BSpace Enter");
+  ASSERT_TRUE(
+      tmux.waitFor("Find: TIC1   match 1 of 6   n/Enter: next  N: previous  a/A: "
+                   "tick/clear all  /: edit  Esc: close"))
+      << tmux.screen;
+  tmux.type("n");
+  ASSERT_TRUE(tmux.waitFor("Find: TIC1   match 2 of 6")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\nID: TIC102.SP  "), std::string::npos) << tmux.screen;
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;
+  tmux.type("/");
+  // The search keeps the place: the highlight is on the second match.
+  ASSERT_TRUE(tmux.waitFor("Find: TIC1_   match 2 of 6")) << tmux.screen;
+  tmux.keys("BSpace");
+  ASSERT_TRUE(tmux.waitFor("Find: TIC_   match 2 of 6")) << tmux.screen;
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;  // Esc and / typed apart
+  tmux.type("/L");
+  ASSERT_TRUE(tmux.waitFor("Find: L_   match 3 of 13")) << tmux.screen;  // replaced
+  tmux.keys("Escape");
+  ASSERT_TRUE(tmux.waitFor("F10/q: quit")) << tmux.screen;
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+}
+
 TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
   Tmux tmux(dir / "tmux.socket");
   tmux.start("Sim.Flat.1 --lang en");
