@@ -8,6 +8,7 @@
 
 #include "host/HostTexts.h"
 #include "host/ItemDetails.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/CellGeometry.h"
 #include "opcbrowse/NodePicture.h"
 
@@ -201,6 +202,39 @@ void DrawTree(Grid& g, const widgets::TreeView& tvw, const Rect& clip, const UiS
     lines.resize(size_t(row.depth) + 1);
     painter.Paint(g, cells.row + int(i), cells, row, lines);
     lines[row.depth] = row.hasNext;
+  }
+}
+
+// A review view over the tree's cells: its title, then its rows from reviewTop on, the cursor's
+// row reversed; an item shows its check box and the mark of its change set.
+void DrawReview(Grid& g, const Rect& area, const UiState& ui) {
+  Blank(g, area);
+  if (area.rows == 0) return;
+  int end = area.col + area.cols;
+  g.putCut(area.col, area.row, host::ReviewTitle(ui.view, ui.language), kBold, end);
+  for (int i = 0; i + 1 < area.rows; ++i) {
+    size_t index = size_t(ui.reviewTop + i);
+    if (index >= ui.review.size()) break;
+    const host::ReviewRow& r = ui.review[index];
+    int row = area.row + 1 + i;
+    uint8_t cursor = int(index) == ui.reviewCursor ? kReverse : kPlain;
+    switch (r.kind) {
+      case host::ReviewRow::Kind::Folder:
+        g.putCut(area.col, row, r.text, kDim | cursor, end);
+        break;
+      case host::ReviewRow::Kind::NotOnServer:
+        g.putCut(area.col + 2, row, u"    ? " + r.text, cursor, end);
+        break;
+      case host::ReviewRow::Kind::Item: {
+        static constexpr char16_t kMarks[] = {u' ', u'+', u'~', u'-'};
+        static constexpr uint8_t kColours[] = {kNoColour, kAddColour, kChangeColour, kRemoveColour};
+        size_t mark = size_t(r.mark);
+        std::u16string box = host::StateOf(r.node) == u'1' ? u"[x] " : u"[ ] ";
+        g.putCut(area.col + 2, row, std::u16string(1, kMarks[mark]) + u" " + box + r.text,
+                 cursor | (ui.colour ? kColours[mark] : kNoColour), end);
+        break;
+      }
+    }
   }
 }
 
@@ -571,7 +605,11 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
   const Rect& clip = layout.control;
   DrawLabel(g, control.lblInfo(), clip);
   DrawProgress(g, control.pgs(), clip);
-  DrawTree(g, control.tvw(), clip, ui);
+  if (ui.view == host::ReviewView::All) {
+    DrawTree(g, control.tvw(), clip, ui);
+  } else {
+    DrawReview(g, clip, ui);
+  }
   DrawTextBox(g, control.txt(), clip);
   std::vector<host::DetailRow> details = DetailsOf(control, ui);
   if (layout.detailsRow >= 0) DrawDetailsLine(g, layout.detailsRow, details, ui.language);
@@ -590,7 +628,10 @@ Grid Render(const OPCItemBrowser& control, const UiState& ui, int cols, int rows
     } else {
       bool message = layout.statusRow < 0 && !ui.status.empty();
       g.putCut(0, layout.helpRow,
-               message ? ui.status : host::KeyHelp(ui.language, g.cols(), {ui.settings, !ui.busy}),
+               message ? ui.status
+               : ui.view != host::ReviewView::All
+                   ? host::ReviewKeyHelp(ui.language)
+                   : host::KeyHelp(ui.language, g.cols(), {ui.settings, !ui.busy}),
                kReverse, g.cols());
     }
   }

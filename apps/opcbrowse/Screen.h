@@ -16,6 +16,7 @@
 #include "control/OPCItemBrowser.h"
 #include "host/Counts.h"
 #include "host/LiveValue.h"
+#include "host/Review.h"
 #include "opcbrowse/Grid.h"
 #include "platform/HostSite.h"
 #include "resources/Language.h"
@@ -39,7 +40,7 @@ struct FindLine {
   std::u16string pattern;
   int32_t current = -1;  // the current match from 0
   int32_t total = 0;
-  bool editing = true;  // typing the pattern; else moving between the matches (after Enter)
+  bool editing = true;   // typing the pattern; else moving between the matches (after Enter)
   bool offered = false;  // the last pattern offered again: the first character typed replaces it
 };
 
@@ -55,18 +56,22 @@ struct UiState {
   std::optional<MessageDialog> dialog;                           // drawn on top when set
   std::u16string status;  // a message: in the status line, else in place of the key help
   bool panels = false;    // the details of the highlighted item and the status counts
-  std::optional<host::StatusCounts> counts;      // shown in the status line
-  const host::StatusCounter* marks = nullptr;    // colours the items by their change set
-  const platform::Variant* hostTable = nullptr;  // the host's rows of the items to change
-  std::optional<host::LiveValue> live;           // of the highlighted item
-  std::optional<FindLine> find;                  // replaces the key help while open
-  std::optional<LineEditor> editor;              // replaces the key help and the find line
-  bool help = false;                             // the help screen over everything
-  int helpTop = 0;                               // its first line shown, when it does not fit
-  bool settings = true;                          // F2 has a settings file to save to
-  bool busy = false;                             // inside Browse: only quitting is offered
-  bool ascii = false;                            // plain ASCII instead of line drawing and arrows
-  bool colour = false;                           // colours that carry meaning
+  std::optional<host::StatusCounts> counts;       // shown in the status line
+  const host::StatusCounter* marks = nullptr;     // colours the items by their change set
+  const platform::Variant* hostTable = nullptr;   // the host's rows of the items to change
+  std::optional<host::LiveValue> live;            // of the highlighted item
+  host::ReviewView view = host::ReviewView::All;  // a review view replaces the tree
+  std::vector<host::ReviewRow> review;            // its rows
+  int reviewCursor = 0;                           // the row the keys act on
+  int reviewTop = 0;                              // the first row shown
+  std::optional<FindLine> find;                   // replaces the key help while open
+  std::optional<LineEditor> editor;               // replaces the key help and the find line
+  bool help = false;                              // the help screen over everything
+  int helpTop = 0;                                // its first line shown, when it does not fit
+  bool settings = true;                           // F2 has a settings file to save to
+  bool busy = false;                              // inside Browse: only quitting is offered
+  bool ascii = false;                             // plain ASCII instead of line drawing and arrows
+  bool colour = false;                            // colours that carry meaning
 };
 
 struct Rect {

@@ -147,6 +147,9 @@ int Session::refreshLive(TerminalHost& host, OPCItemBrowser& control) {
 Command Session::browse(TerminalHost& host, OPCItemBrowser& control, bool again) {
   UiState& ui = host.ui();
   ui.find.reset();
+  // A review view shows the tree's items: the new tree is shown whole.
+  ui.view = host::ReviewView::All;
+  ui.review.clear();
   // The value's own connection is let go: Browse may read another server, or the same anew.
   ui.live.reset();
   live_.disconnect();

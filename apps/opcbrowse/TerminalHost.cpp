@@ -5,6 +5,7 @@
 
 #include "host/ConnectQuestions.h"
 #include "host/HostTexts.h"
+#include "host/TreeItems.h"
 #include "opcbrowse/CellGeometry.h"
 
 namespace opcbrowse {
@@ -76,6 +77,7 @@ Command TerminalHost::handle(const Input& input) {
     }
     return Command::None;
   }
+  if (ui_.view != host::ReviewView::All && reviewInput(input)) return Command::None;
   if (ui_.find && findInput(input)) return Command::None;
   switch (input.kind) {
     case Input::Kind::Char:
@@ -112,6 +114,9 @@ Command TerminalHost::character(char32_t ch) {
       return Command::None;
     case U'q':
       return Command::Quit;
+    case U'v':
+      showView(host::NextView(ui_.view));
+      return Command::None;
     case U'n':
       showMatch(finder_.next(tvw));
       return Command::None;
@@ -183,6 +188,97 @@ bool TerminalHost::findInput(const Input& input) {
   }
   ui_.find->editing = false;  // another key ends typing and acts as always
   return false;
+}
+
+void TerminalHost::showView(host::ReviewView view) {
+  ui_.find.reset();
+  finder_.clear();
+  ui_.view = view;
+  ui_.reviewCursor = 0;
+  ui_.reviewTop = 0;
+  refreshReview(1);
+}
+
+void TerminalHost::refreshReview(int direction) {
+  ui_.review = host::ReviewRows(control_->tvw(), counter_, ui_.view, ui_.language);
+  int last = int(ui_.review.size()) - 1;
+  int& cursor = ui_.reviewCursor;
+  cursor = std::clamp(cursor, 0, std::max(0, last));
+  // The cursor rests on items, not on the lines of their folders.
+  auto folder = [&](int i) { return ui_.review[size_t(i)].kind == host::ReviewRow::Kind::Folder; };
+  for (int step : {direction, -direction}) {
+    while (cursor >= 0 && cursor <= last && folder(cursor) && cursor + step >= 0 &&
+           cursor + step <= last) {
+      cursor += step;
+    }
+  }
+  int shown = std::max(1, LayoutScreen(ui_, terminal_.cols(), terminal_.rows()).control.rows - 1);
+  ui_.reviewTop =
+      std::clamp(ui_.reviewTop, std::max(0, ui_.reviewCursor - shown + 1), ui_.reviewCursor);
+  if (ui_.reviewCursor <= last) {
+    const host::ReviewRow& row = ui_.review[size_t(ui_.reviewCursor)];
+    if (row.kind == host::ReviewRow::Kind::Item) control_->tvw().setSelectedItem(row.node);
+  }
+}
+
+// In a review view the moves go through its rows and Space ticks the item at the cursor through
+// the control; v goes on to the next view, Esc back to the tree. The host's keys (help, browse,
+// save, quit) act as always; what would act on the hidden tree does nothing.
+bool TerminalHost::reviewInput(const Input& input) {
+  int page = std::max(1, LayoutScreen(ui_, terminal_.cols(), terminal_.rows()).control.rows - 2);
+  int& cursor = ui_.reviewCursor;
+  int direction = 1;
+  if (input.kind == Input::Kind::Char) {
+    if (input.ch == U' ') {
+      if (size_t(cursor) < ui_.review.size() &&
+          ui_.review[size_t(cursor)].kind == host::ReviewRow::Kind::Item) {
+        host::ToggleAsUser(control_->tvw(), ui_.review[size_t(cursor)].node);
+      }
+    } else if (input.ch == U'v') {
+      showView(host::NextView(ui_.view));
+      return true;
+    } else if (input.ch == U'q' || input.ch == U'?') {
+      return false;
+    }
+    refreshReview();
+    return true;
+  }
+  if (input.kind != Input::Kind::Key) return true;
+  switch (input.key) {
+    case host::HostKey::Up:
+      --cursor;
+      direction = -1;
+      break;
+    case host::HostKey::Down:
+      ++cursor;
+      break;
+    case host::HostKey::PageUp:
+      cursor -= page;
+      direction = -1;
+      break;
+    case host::HostKey::PageDown:
+      cursor += page;
+      break;
+    case host::HostKey::Home:
+      cursor = 0;
+      break;
+    case host::HostKey::End:
+      cursor = int(ui_.review.size());
+      direction = -1;
+      break;
+    case host::HostKey::Escape:
+      showView(host::ReviewView::All);
+      return true;
+    case host::HostKey::F1:
+    case host::HostKey::F2:
+    case host::HostKey::F5:
+    case host::HostKey::F10:
+      return false;
+    default:
+      break;
+  }
+  refreshReview(direction);
+  return true;
 }
 
 void TerminalHost::selectMatches(bool select) {

@@ -103,6 +103,11 @@ class TerminalHost : public platform::HostSite {
   Command character(char32_t ch);
   // The find line's own keys; false for keys it leaves to the tree.
   bool findInput(const Input& input);
+  // v: the tree, the selected items, the changes, round; the review's rows follow the ticks.
+  void showView(host::ReviewView view);
+  // The rows read again; a cursor on a folder's line moves on in the direction (1 down, -1 up).
+  void refreshReview(int direction = 1);
+  bool reviewInput(const Input& input);
   // a / A: every match ticked / cleared in one operation, with progress and Esc past a second.
   void selectMatches(bool select);
   void search(std::u16string pattern);

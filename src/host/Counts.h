@@ -46,6 +46,8 @@ class StatusCounter {
   ItemMark markOf(const widgets::Node& node) const;
   // The host's items that the tree does not hold, as an item table (Empty when there are none).
   const platform::Variant& notOnServer() const { return notOnServer_; }
+  // The CompareField the items were keyed by at the last rebuild.
+  int32_t compareField() const { return compareField_; }
 
  private:
   struct Item {

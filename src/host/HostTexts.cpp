@@ -13,7 +13,7 @@ namespace {
 std::u16string Number(int32_t n) { return platform::NumberText(static_cast<int64_t>(n)); }
 
 // The key help's entries, from the most needed (kept longest) to the least.
-const std::array<resources::Texts, 8> kHelpEntries = {{
+const std::array<resources::Texts, 9> kHelpEntries = {{
     {u"F10/q: Ende", u"F10/q: quit"},
     {u"F1/?: Hilfe", u"F1/?: help"},
     {u"Leertaste [ ]: wählen", u"Space [ ]: tick"},
@@ -22,12 +22,13 @@ const std::array<resources::Texts, 8> kHelpEntries = {{
     {u"←→: zu/auf", u"←→: fold"},
     {u"F2: sichern", u"F2: save settings"},
     {u"a: Treffer wählen", u"a: tick matches"},
+    {u"v: Ansicht", u"v: review"},
 }};
 
 constexpr size_t kSettingsEntry = 6;  // F2
 
 // The order in which the kept entries are shown, left to right.
-constexpr std::array<size_t, 8> kHelpOrder = {2, 5, 6, 4, 3, 7, 1, 0};
+constexpr std::array<size_t, 9> kHelpOrder = {2, 5, 6, 4, 3, 7, 8, 1, 0};
 
 }  // namespace
 
@@ -61,6 +62,12 @@ std::u16string KeyHelp(Language language, int width, KeysOffered offered) {
   return line;
 }
 
+std::u16string ReviewKeyHelp(Language language) {
+  return Text(language, {u"↑↓: bewegen  Leertaste [ ]: wählen  v: nächste Ansicht  Esc: alles  "
+                         u"F10/q: Ende",
+                         u"↑↓: move  Space [ ]: tick  v: next view  Esc: everything  F10/q: quit"});
+}
+
 std::u16string ButtonText(platform::MsgResult button, Language language) {
   switch (button) {
     case platform::MsgResult::Yes:
@@ -73,7 +80,7 @@ std::u16string ButtonText(platform::MsgResult button, Language language) {
 }
 
 std::vector<std::u16string> HelpLines(Language language, bool settings) {
-  static const std::array<resources::Texts, 23> kLines = {{
+  static const std::array<resources::Texts, 24> kLines = {{
       {u"Tasten von opcbrowse (Esc, q oder F1 schließt diese Hilfe)",
        u"Keys of opcbrowse (Esc, q or F1 closes this help)"},
       {u"", u""},
@@ -98,6 +105,8 @@ std::vector<std::u16string> HelpLines(Language language, bool settings) {
        u"a / A             ticks / clears every match"},
       {u"F2                sichert die Einstellungen in die --settings-Datei",
        u"F2                saves the settings to the --settings file"},
+      {u"v                 Ansicht: alles, die gewählten Items, die Änderungen (Esc: alles)",
+       u"v                 view: everything, the selected items, the changes (Esc: everything)"},
       {u"F5                liest neu; Wahl und offene Ordner bleiben",
        u"F5                browses again, keeping the ticks and the open folders"},
       {u"F1 oder ?         diese Hilfe", u"F1 or ?           this help"},

@@ -32,6 +32,8 @@ struct KeysOffered {
 // The key help line, shortened to fit the width: its entries are dropped from the least needed
 // on, the quit key always stays (it is cut only on a terminal narrower than itself).
 std::u16string KeyHelp(Language language, int width, KeysOffered offered = {});
+// The key help of a review view.
+std::u16string ReviewKeyHelp(Language language);
 // A message box button: "OK", "Yes" / "Ja", "No" / "Nein".
 std::u16string ButtonText(platform::MsgResult button, Language language);
 

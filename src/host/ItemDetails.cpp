@@ -61,18 +61,6 @@ std::u16string Label(Language language, const resources::Texts& texts) {
   return std::u16string(language.pick(texts));
 }
 
-// The levels from the top-level node down, joined; no recursion.
-std::u16string ReadablePath(const widgets::Node& node) {
-  std::vector<std::u16string> levels;
-  for (widgets::Node n = node; !n.isNothing(); n = n.parent()) levels.push_back(n.text());
-  std::u16string path;
-  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-    if (!path.empty()) path += u" › ";
-    path += *level;
-  }
-  return path;
-}
-
 // A cell of the host table as text; a cell that has none (Null, an array, an object) is empty.
 std::u16string CellText(const platform::Variant& cell) {
   return cell.isNull() || cell.isArray() || cell.isObject() ? std::u16string()
@@ -92,6 +80,18 @@ int32_t HostColumn(const platform::Variant& table, const platform::Variant& key,
 }
 
 }  // namespace
+
+// No recursion: the levels are collected on the way up.
+std::u16string ReadablePath(const widgets::Node& node) {
+  std::vector<std::u16string> levels;
+  for (widgets::Node n = node; !n.isNothing(); n = n.parent()) levels.push_back(n.text());
+  std::u16string path;
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (!path.empty()) path += u" › ";
+    path += *level;
+  }
+  return path;
+}
 
 std::u16string DataTypeText(std::u16string_view type) {
   bool array = false;

@@ -45,6 +45,9 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
                                   resources::Language language,
                                   const platform::Variant* hostTable = nullptr);
 
+// The texts of the node's levels from the top-level node down, joined by " › ".
+std::u16string ReadablePath(const widgets::Node& node);
+
 // A data type, given as its VARTYPE number or name, as a name with its code: "Double (VT_R8)";
 // a text that is neither is shown as it is.
 std::u16string DataTypeText(std::u16string_view type);

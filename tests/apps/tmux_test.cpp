@@ -448,6 +448,45 @@ TEST_F(TmuxTest, FindTypesUntilEnterThenMovesAndOffersTheLastPatternAgain) {
   ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
 }
 
+// v shows the selected items, then the changes that would be written, each under its folder;
+// a tick there goes through the control, the counts and the written file follow.
+TEST_F(TmuxTest, TheReviewViewsShowTheSelectionAndTheChangesAndTickToo) {
+  std::filesystem::path out = dir / "review.csv";
+  std::filesystem::remove(out);
+  Tmux tmux(dir / "tmux.socket");
+  tmux.start("Sim.Demo.1 --lang en --items data/hosts/demo-items.csv --out " + Quote(out.string()));
+  ASSERT_TRUE(tmux.waitFor("\n11 selected")) << tmux.screen;
+  tmux.type("v");
+  ASSERT_TRUE(
+      tmux.waitFor("Selected items   (v: next view, Esc: everything)\n"
+                   "Sim.Demo.1 › Area 1 › Unit.A › Tank01\n"
+                   "    [x] Level\n"))
+      << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\n  ~ [x] Mode\n"), std::string::npos) << tmux.screen;
+  tmux.type("v");
+  ASSERT_TRUE(
+      tmux.waitFor("Changes to be written   (v: next view, Esc: everything)\n"
+                   "Sim.Demo.1 › Area 1 › Unit.A › Tank01\n"
+                   "  ~ [x] Mode\n"
+                   "Not on the server\n"
+                   "      ? Area 9.Old Tank.Level\n"))
+      << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\n↑↓: move  Space [ ]: tick  v: next view"), std::string::npos)
+      << tmux.screen;
+  tmux.keys("Space");
+  ASSERT_TRUE(tmux.waitFor("  - [ ] Mode\n")) << tmux.screen;
+  EXPECT_NE(tmux.screen.find("\n10 selected  0 to add  0 to change  1 to remove  1 not on server"),
+            std::string::npos)
+      << tmux.screen;
+  tmux.type("v");
+  ASSERT_TRUE(tmux.waitFor("[~] ▾   Sim.Demo.1")) << tmux.screen;
+  tmux.keys("q");
+  ASSERT_TRUE(tmux.waitFor("[exit 0]")) << tmux.screen;
+  std::string csv = ReadText(out);
+  EXPECT_NE(csv.find("\nDataToRemove,Area 1.Unit.A.Tank01.Mode,"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("DataToChange"), std::string::npos) << csv;
+}
+
 TEST_F(TmuxTest, ExtendedMouseReportsClickToo) {
   Tmux tmux(dir / "tmux.socket");
   tmux.start("Sim.Flat.1 --lang en");
