@@ -116,7 +116,7 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
                                   Language language, const platform::Variant* hostTable) {
   std::vector<DetailRow> rows;
   if (node.isNothing()) return rows;
-  rows.push_back({Label(language, {u"Pfad", u"Path"}), ReadablePath(node)});
+  rows.push_back({Label(language, {u"Pfad", u"Path"}), ReadablePath(node), std::nullopt, false});
   const CItemInfo* item = ItemOf(node);
   if (item == nullptr) return rows;
   const std::array<std::pair<resources::Texts, ItemRow>, 6> fields = {{
@@ -135,7 +135,7 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
   int32_t column =
       hostTable == nullptr ? -1 : HostColumn(*hostTable, KeyOf(*item, compareField), compareField);
   for (const auto& [label, row] : fields) {
-    DetailRow r{Label(language, label), readable(row, item->text(row).str())};
+    DetailRow r{Label(language, label), readable(row, item->text(row).str()), std::nullopt, false};
     if (column >= 0) {
       const platform::SafeArray& cells = hostTable->asArray();
       r.hostValue = readable(row, CellText(cells.at(cells.lbound(1) + row, column)));

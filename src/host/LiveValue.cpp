@@ -98,9 +98,9 @@ void LiveValueReader::disconnect() {
 }
 
 std::vector<DetailRow> LiveValueRows(const LiveValue& live, Language language) {
-  return {{Label(language, {u"Wert", u"Value"}), live.value},
-          {Label(language, {u"Qualität", u"Quality"}), live.quality},
-          {Label(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp}};
+  return {{Label(language, {u"Wert", u"Value"}), live.value, std::nullopt, false},
+          {Label(language, {u"Qualität", u"Quality"}), live.quality, std::nullopt, false},
+          {Label(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp, std::nullopt, false}};
 }
 
 std::u16string QualityText(int32_t quality, Language language) {
