@@ -566,20 +566,6 @@ char32_t AsciiOf(char32_t ch) {
       return U'~';
     case U'≠':
       return U'#';
-    case U'ä':
-      return U'a';
-    case U'ö':
-      return U'o';
-    case U'ü':
-      return U'u';
-    case U'Ä':
-      return U'A';
-    case U'Ö':
-      return U'O';
-    case U'Ü':
-      return U'U';
-    case U'ß':
-      return U's';
     default:
       return U'?';
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "exchange/CItemInfo.h"
+#include "host/HostTexts.h"
 #include "host/TreeItems.h"
 #include "platform/Convert.h"
 
@@ -57,10 +58,6 @@ const TypeName* TypeOf(std::u16string_view type, bool& array) {
   return nullptr;
 }
 
-std::u16string Label(Language language, const resources::Texts& texts) {
-  return std::u16string(language.pick(texts));
-}
-
 // A cell of the host table as text; a cell that has none (Null, an array, an object) is empty.
 std::u16string CellText(const platform::Variant& cell) {
   return cell.isNull() || cell.isArray() || cell.isObject() ? std::u16string()
@@ -104,10 +101,10 @@ std::u16string DataTypeText(std::u16string_view type) {
 }
 
 std::u16string AccessRightsText(std::u16string_view rights, Language language) {
-  if (rights == u"1" || rights == u"R") return Label(language, {u"lesen", u"read"});
-  if (rights == u"2" || rights == u"W") return Label(language, {u"schreiben", u"write"});
+  if (rights == u"1" || rights == u"R") return Text(language, {u"lesen", u"read"});
+  if (rights == u"2" || rights == u"W") return Text(language, {u"schreiben", u"write"});
   if (rights == u"3" || rights == u"R/W") {
-    return Label(language, {u"lesen/schreiben", u"read/write"});
+    return Text(language, {u"lesen/schreiben", u"read/write"});
   }
   return std::u16string(rights);
 }
@@ -116,7 +113,7 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
                                   Language language, const platform::Variant* hostTable) {
   std::vector<DetailRow> rows;
   if (node.isNothing()) return rows;
-  rows.push_back({Label(language, {u"Pfad", u"Path"}), ReadablePath(node), std::nullopt, false});
+  rows.push_back({Text(language, {u"Pfad", u"Path"}), ReadablePath(node), std::nullopt, false});
   const CItemInfo* item = ItemOf(node);
   if (item == nullptr) return rows;
   const std::array<std::pair<resources::Texts, ItemRow>, 6> fields = {{
@@ -135,7 +132,7 @@ std::vector<DetailRow> DetailRows(const widgets::Node& node, int32_t compareFiel
   int32_t column =
       hostTable == nullptr ? -1 : HostColumn(*hostTable, KeyOf(*item, compareField), compareField);
   for (const auto& [label, row] : fields) {
-    DetailRow r{Label(language, label), readable(row, item->text(row).str()), std::nullopt, false};
+    DetailRow r{Text(language, label), readable(row, item->text(row).str()), std::nullopt, false};
     if (column >= 0) {
       const platform::SafeArray& cells = hostTable->asArray();
       r.hostValue = readable(row, CellText(cells.at(cells.lbound(1) + row, column)));

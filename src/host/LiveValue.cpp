@@ -1,6 +1,7 @@
 // This file implements the reading of an item's current value for the details.
 #include "host/LiveValue.h"
 
+#include "host/HostTexts.h"
 #include "host/TreeItems.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
@@ -11,10 +12,6 @@ namespace {
 
 using platform::Variant;
 using resources::Language;
-
-std::u16string Label(Language language, const resources::Texts& texts) {
-  return std::u16string(language.pick(texts));
-}
 
 bool Readable(const CItemInfo& item) {
   const std::u16string& rights = item.AccessRights.str();
@@ -98,20 +95,20 @@ void LiveValueReader::disconnect() {
 }
 
 std::vector<DetailRow> LiveValueRows(const LiveValue& live, Language language) {
-  return {{Label(language, {u"Wert", u"Value"}), live.value, std::nullopt, false},
-          {Label(language, {u"Qualität", u"Quality"}), live.quality, std::nullopt, false},
-          {Label(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp, std::nullopt, false}};
+  return {{Text(language, {u"Wert", u"Value"}), live.value, std::nullopt, false},
+          {Text(language, {u"Qualität", u"Quality"}), live.quality, std::nullopt, false},
+          {Text(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp, std::nullopt, false}};
 }
 
 std::u16string QualityText(int32_t quality, Language language) {
   std::u16string code = u" (" + platform::NumberText(int64_t(quality)) + u")";
   switch (quality & 0xC0) {
     case 0xC0:
-      return Label(language, {u"gut", u"good"}) + code;
+      return Text(language, {u"gut", u"good"}) + code;
     case 0x40:
-      return Label(language, {u"unsicher", u"uncertain"}) + code;
+      return Text(language, {u"unsicher", u"uncertain"}) + code;
     default:
-      return Label(language, {u"schlecht", u"bad"}) + code;
+      return Text(language, {u"schlecht", u"bad"}) + code;
   }
 }
 

@@ -1,6 +1,7 @@
 // This file implements the review views of the tree.
 #include "host/Review.h"
 
+#include "host/HostTexts.h"
 #include "host/ItemDetails.h"
 #include "host/TreeItems.h"
 #include "platform/Convert.h"
@@ -10,10 +11,6 @@ namespace host {
 namespace {
 
 using resources::Language;
-
-std::u16string Label(Language language, const resources::Texts& texts) {
-  return std::u16string(language.pick(texts));
-}
 
 bool Shown(ReviewView view, char16_t state, ItemMark mark) {
   return view == ReviewView::Selected ? state == u'1' : mark != ItemMark::None;
@@ -26,7 +23,7 @@ void AddNotOnServer(const platform::Variant& table, int32_t keyRow, Language lan
   const platform::SafeArray& cells = table.asArray();
   if (cells.bounds()[1].count == 0) return;
   rows.push_back({ReviewRow::Kind::Folder, widgets::Node(),
-                  Label(language, {u"Nicht auf dem Server", u"Not on the server"})});
+                  Text(language, {u"Nicht auf dem Server", u"Not on the server"})});
   for (int32_t j = cells.lbound(2); j <= cells.ubound(2); ++j) {
     const platform::Variant& key = cells.at(cells.lbound(1) + keyRow, j);
     rows.push_back({ReviewRow::Kind::NotOnServer, widgets::Node(),
@@ -75,10 +72,10 @@ std::vector<ReviewRow> ReviewRows(const widgets::TreeView& tvw, const StatusCoun
 std::u16string ReviewTitle(ReviewView view, Language language) {
   std::u16string title =
       view == ReviewView::Selected
-          ? Label(language, {u"Gewählte Items", u"Selected items"})
-          : Label(language, {u"Änderungen, die geschrieben würden", u"Changes to be written"});
-  return title + Label(language, {u"   (v: nächste Ansicht, Esc: alle)",
-                                  u"   (v: next view, Esc: everything)"});
+          ? Text(language, {u"Gewählte Items", u"Selected items"})
+          : Text(language, {u"Änderungen, die geschrieben würden", u"Changes to be written"});
+  return title + Text(language, {u"   (v: nächste Ansicht, Esc: alle)",
+                                 u"   (v: next view, Esc: everything)"});
 }
 
 }  // namespace host

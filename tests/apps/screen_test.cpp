@@ -442,6 +442,15 @@ TEST_F(ScreenTest, WithoutLineDrawingTheScreenIsPlainAscii) {
             "\n"
             "\n"
             "Space [ ]: tick  F1/?: help  F10/q: quit\n");
+  // German letters are spelled out, the way plain ASCII writes them.
+  ui.language = resources::Language::German();
+  ui.find = opcbrowse::FindLine{u"Größe", -1, 0, false};
+  std::string text = Render(*c, ui, 140, 12).text();
+  EXPECT_NE(
+      text.find("Suchen: Groesse   kein Treffer   n/Eingabe: naechster  N: voriger  a/A: alle "
+                "waehlen/abwaehlen  /: aendern  Esc: schliessen\n"),
+      std::string::npos)
+      << text;
 }
 
 TEST_F(ScreenTest, ANarrowHelpLineKeepsTheQuitKeyAndACutLabelEndsWithAnEllipsis) {
