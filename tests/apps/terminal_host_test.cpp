@@ -537,4 +537,23 @@ TEST_F(SessionTest, TheOutputIsCheckedBeforeTheSessionAndItsFolderMade) {
   EXPECT_FALSE(std::filesystem::exists(o.outFile));
 }
 
+// The language is the control's before its first message: without a ProgID the box has the
+// English host's button and key help; its text is the control's own, which is German in both of
+// its languages.
+TEST_F(SessionTest, TheLanguageIsSetBeforeTheFirstMessage) {
+  host::Options o;
+  o.language = resources::Language::English();
+  terminal.key(HostKey::Enter);  // OK
+  terminal.key(HostKey::F10);
+  Run(o);
+  auto box = std::find_if(terminal.frames.begin(), terminal.frames.end(), [](const auto& frame) {
+    return frame.find("Info") != std::string::npos;
+  });
+  ASSERT_NE(box, terminal.frames.end());
+  EXPECT_NE(box->find("Geben Sie bitte das OPCServer-ProgId an."), std::string::npos) << *box;
+  EXPECT_NE(box->find("[ OK ]"), std::string::npos) << *box;
+  EXPECT_NE(terminal.frames.back().find("F10/q: quit"), std::string::npos)
+      << terminal.frames.back();
+}
+
 }  // namespace
