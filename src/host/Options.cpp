@@ -243,14 +243,18 @@ keys:
   + - *                 open / close the folder / open its whole branch
   Enter                 open or close the folder
   / or Ctrl-F           find in node texts and item IDs, ignoring case, as you type; Enter
-                        ends typing, Backspace deletes, Esc closes the find line
-  n, F3 / N, Shift-F3   next / previous match (Enter too, once typing has ended)
-  a                     tick every match
-  F1 or ?               the help screen
+                        ends typing, Backspace deletes, Esc closes the find line; / again
+                        offers the last pattern
+  n, F3 / N, Shift-F3   next / previous match, once typing has ended (Enter too)
+  a / A                 tick / clear every match (Esc stops a long one)
+  v                     review: everything, the selected items, the changes (Esc: everything)
+  F1 or ?               the help screen (Up Down PgUp PgDn scroll it)
   F2                    save the settings to the --settings file now
   F5                    browse again, keeping the ticks, the open folders and the highlight
-  F10, q, Esc           quit: write the change sets to --out (asks first when there is no
-                        --out and something was ticked or cleared)
+  F10, q                quit: write the change sets to --out (asks first when there is no
+                        --out and something was ticked or cleared; a failed write stays and
+                        offers the path again or another)
+  Esc                   close what is open (find line, help, box); in the tree nothing
   Ctrl-C                leave at once, writing nothing
   In a message box: Enter or Space take the focused button, Tab Left Right move the focus,
   y/j and n answer Yes and No, Esc closes an OK box, a click takes a button.
