@@ -231,7 +231,7 @@ void DrawReview(Grid& g, const Rect& area, const UiState& ui) {
         size_t mark = size_t(r.mark);
         std::u16string box = host::StateOf(r.node) == u'1' ? u"[x] " : u"[ ] ";
         g.putCut(area.col + 2, row, std::u16string(1, kMarks[mark]) + u" " + box + r.text,
-                 cursor | (ui.colour ? kColours[mark] : kNoColour), end);
+                 cursor | (ui.colour ? kColours[mark] : uint8_t(kNoColour)), end);
         break;
       }
     }
