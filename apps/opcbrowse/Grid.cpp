@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Utf.h"
 
@@ -21,24 +22,14 @@ char32_t Shown(char32_t ch) {
 
 // The German letters as plain ASCII spells them; none for any other character.
 const char32_t* Spelled(char32_t ch) {
-  switch (ch) {
-    case U'ä':
-      return U"ae";
-    case U'ö':
-      return U"oe";
-    case U'ü':
-      return U"ue";
-    case U'Ä':
-      return U"Ae";
-    case U'Ö':
-      return U"Oe";
-    case U'Ü':
-      return U"Ue";
-    case U'ß':
-      return U"ss";
-    default:
-      return nullptr;
+  static constexpr std::pair<char32_t, const char32_t*> kSpellings[] = {
+      {U'ä', U"ae"}, {U'ö', U"oe"}, {U'ü', U"ue"}, {U'Ä', U"Ae"},
+      {U'Ö', U"Oe"}, {U'Ü', U"Ue"}, {U'ß', U"ss"},
+  };
+  for (const auto& [letter, spelling] : kSpellings) {
+    if (letter == ch) return spelling;
   }
+  return nullptr;
 }
 
 }  // namespace
