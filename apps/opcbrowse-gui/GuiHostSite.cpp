@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "host/HostTexts.h"
 #include "host/ConnectQuestions.h"
+#include "host/HostTexts.h"
+#include "opcbrowse-gui/Centred.h"
 
 namespace gui {
 
@@ -39,7 +40,8 @@ MsgResult GuiHostSite::messageBox(const std::u16string& prompt, MsgButtons butto
     box.button(QMessageBox::Ok)->setText(Qt16(host::ButtonText(MsgResult::OK, language)));
     box.setDefaultButton(QMessageBox::Ok);
   }
-  int chosen = box.exec();
+  Q_EMIT boxShown(box.windowTitle(), box.text());
+  int chosen = ExecCentred(box, window_);
   if (!yesNo) return MsgResult::OK;
   return chosen == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
 }
@@ -56,7 +58,7 @@ opcua::TrustAnswer GuiHostSite::askTrust(const opcua::TrustQuestion& question) {
   }
   box.setDefaultButton(static_cast<QPushButton*>(buttons.back()));
   box.setEscapeButton(buttons.back());
-  box.exec();
+  ExecCentred(box, window_);
   const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
   return host::TrustAnswerOf(static_cast<size_t>(chosen - buttons.begin()));
 }
@@ -66,11 +68,13 @@ void GuiHostSite::processPendingMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The wait runs the event loop without the user's input: the window is painted and its close
+// button answered, while the tree that Browse is building gets no clicks or keys.
 void GuiHostSite::sleep(int milliseconds) {
   if (milliseconds <= 0 || stopWaiting_) return;
   QEventLoop wait;
   QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
-  wait.exec();
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void GuiHostSite::repaint() {

@@ -1,5 +1,6 @@
 // The desktop host's site: message boxes as modal dialogs, pending messages through the Qt event
-// loop, the repaint of the control's widget, and the Change event as a signal.
+// loop, waits that keep the window drawn, the repaint of the control's widget, and the Change
+// event as a signal.
 #pragma once
 
 #include <QObject>
@@ -19,9 +20,10 @@ class GuiHostSite : public QObject, public platform::HostSite {
   // Message boxes are modal to the window; the view is repainted when the control asks.
   GuiHostSite(QWidget* window, ControlView* view) : window_(window), view_(view) {}
 
-  // A QMessageBox with the control's title, text and buttons (Yes the default of Yes / No), the
-  // buttons named in the language of the control's texts. Once the box is gone without an
-  // answer (the application quits), OK or No, which ends a wait rather than prolonging it.
+  // A QMessageBox over the middle of the window with the control's title, text and buttons (Yes
+  // the default of Yes / No), the buttons named in the language of the control's texts. Once the
+  // box is gone without an answer (the application quits), OK or No, which ends a wait rather than
+  // prolonging it.
   platform::MsgResult messageBox(const std::u16string& prompt, platform::MsgButtons buttons,
                                  const std::u16string& title) override;
   // The trust question of an OPC UA connection as a dialog: "Trust always", "Trust this time",
@@ -30,8 +32,9 @@ class GuiHostSite : public QObject, public platform::HostSite {
   // The widget marked for painting, then one turn of the event loop (the user's other events
   // may run too).
   void processPendingMessages() override;
-  // Waits in the event loop, so that the window is painted and can be closed meanwhile; once
-  // stopWaiting was called, returns at once.
+  // Waits in the event loop without the user's input, so that the window is painted and can be
+  // closed meanwhile while the tree Browse builds gets no clicks or keys; once stopWaiting was
+  // called, returns at once.
   void sleep(int milliseconds) override;
   // The user quits while Browse goes on: no more waits, and every message box is answered
   // without being shown (No to "try again?"), so that Browse ends soon.
@@ -42,6 +45,8 @@ class GuiHostSite : public QObject, public platform::HostSite {
 
  Q_SIGNALS:
   void changed();
+  // A message box of the control's is shown, with its title and text (for the log).
+  void boxShown(const QString& title, const QString& text);
 
  private:
   QPointer<QWidget> window_;

@@ -1,16 +1,26 @@
 // This file implements the desktop browser's window.
 #include "opcbrowse-gui/MainWindow.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "host/ControlStart.h"
 #include "host/HostTexts.h"
@@ -18,6 +28,8 @@
 #include "host/ItemFiles.h"
 #include "host/OutFile.h"
 #include "host/ServerWatch.h"
+#include "host/TreeItems.h"
+#include "opcbrowse-gui/Centred.h"
 #include "opcbrowse-gui/SettingsDialog.h"
 #include "platform/Utf.h"
 
@@ -30,6 +42,44 @@ namespace {
 
 QString Qt16(const std::u16string& text) { return QString::fromStdU16String(text); }
 QString QtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+constexpr int kDrawIntervalMs = 40;
+constexpr int kMessageMs = 10000;  // how long a message stays in the status bar
+
+// Which server a tree comes from: the ProgID (or endpoint) and the computer.
+std::u16string ServerOf(const OPCItemBrowser& control) {
+  return control.get_OPCServerProgID() + u'\n' + control.get_ComputerName();
+}
+
+QLocale LocaleOf(resources::Language language) {
+  return QLocale(language == Language::English() ? QLocale::English : QLocale::German);
+}
+
+// Toggles the node as the user would until it is ticked or clear with its whole branch (a
+// partly ticked node becomes ticked first).
+void SetBranch(widgets::TreeView& tvw, const widgets::Node& node, char16_t wanted) {
+  for (int i = 0; i < 2 && host::StateOf(node) != wanted; ++i) host::ToggleAsUser(tvw, node);
+}
+
+// Opens or closes the node and every folder below it, with a stack of its own.
+void ExpandBelow(const widgets::Node& top, bool open) {
+  std::vector<widgets::Node> pending{top};
+  while (!pending.empty()) {
+    widgets::Node node = pending.back();
+    pending.pop_back();
+    if (node.children() == 0) continue;
+    node.setExpanded(open);
+    for (widgets::Node child = node.child(); !child.isNothing(); child = child.next()) {
+      pending.push_back(child);
+    }
+  }
+}
+
+// A folder has no item ID: its path stands for it.
+QString IdOf(const widgets::Node& node) {
+  const CItemInfo* item = host::ItemOf(node);
+  return Qt16(item != nullptr ? item->ID.str() : node.fullPath());
+}
 
 }  // namespace
 
@@ -44,14 +94,15 @@ MainWindow::MainWindow(host::Options options, automation::ServerFactory servers)
   changesFile_ = options_.outFile;
   site_ = std::make_unique<GuiHostSite>(this, view_);
   control_ = std::make_unique<OPCItemBrowser>(
-      *site_, host::WatchedServers(std::move(servers), [this] { view_->showProgress(); }));
+      *site_, host::WatchedServers(std::move(servers), [this] { keepDrawn(); }));
 
   setCentralWidget(view_);
   createActions();
   createFindBar();
   createDetails();
-  counts_ = new QLabel(this);
-  statusBar()->addPermanentWidget(counts_);
+  createLog();
+  createCounts();
+  createHelp();
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::refresh);
   connect(site_.get(), &GuiHostSite::changed, this, [this] {
@@ -61,15 +112,71 @@ MainWindow::MainWindow(host::Options options, automation::ServerFactory servers)
   });
   connect(view_, &ControlView::inputTaken, this, &MainWindow::refreshSoon);
   connect(view_, &ControlView::failed, this, &MainWindow::showFailure);
+  connect(site_.get(), &GuiHostSite::boxShown, this,
+          [this](const QString& title, const QString& text) {
+            log(title + QStringLiteral(": ") + text);
+          });
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::showNodeMenu);
+  sinceDrawn_.start();
 
   // The lifecycle as a form runs it: sized, created, its properties given or read.
   double tpp = view_->twipsPerPixel();
   resize(720, 560);
+  restoreLayout();
   control_->SetExtent(float(view_->width() * tpp), float(view_->height() * tpp));
   host::StartControl(*control_, options_, settings_.get(), data_);
   view_->attach(control_.get());
   view_->setFocus();
   retranslate();
+}
+
+void MainWindow::restoreLayout() {
+  QSettings settings;
+  restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+  restoreState(settings.value(QStringLiteral("window/state")).toByteArray());
+  log_->hide();  // until something is logged
+  keepInsideScreen();
+}
+
+// A window larger than the screen's free area (a scale factor, another screen) is made to fit
+// and moved inside it.
+void MainWindow::keepInsideScreen() {
+  QScreen* on = screen();
+  if (on == nullptr) return;
+  QRect area = on->availableGeometry();
+  QSize frame = frameGeometry().size() - geometry().size();
+  resize(size().boundedTo(area.size() - frame));
+  QRect outer = frameGeometry();
+  int x =
+      std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() - outer.width()));
+  int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() - outer.height()));
+  if (x != outer.left() || y != outer.top()) move(x, y);
+}
+
+// The frame is known once the window is shown.
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  keepInsideScreen();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  if (!browseWhenPainted_) return;
+  browseWhenPainted_ = false;
+  QTimer::singleShot(0, this, [this] { browse(false); });
+}
+
+void MainWindow::browseOnceShown() {
+  browseWhenPainted_ = true;
+  update();
+}
+
+void MainWindow::keepDrawn() {
+  view_->showProgress();
+  if (sinceDrawn_.elapsed() < kDrawIntervalMs) return;
+  sinceDrawn_.restart();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 MainWindow::~MainWindow() {
@@ -93,9 +200,12 @@ void MainWindow::createActions() {
   open_ = add(fileMenu_, QKeySequence::Open, [this] { openItemsInteractively(); });
   browse_ = add(fileMenu_, QKeySequence(Qt::Key_F5), [this] { browse(true); });
   save_ = add(fileMenu_, QKeySequence::Save, [this] { saveChangesInteractively(false); });
-  saveAs_ = add(fileMenu_, QKeySequence::SaveAs, [this] { saveChangesInteractively(true); });
+  // Qt's standard Save As key is empty on some desktops: the key is set here.
+  saveAs_ = add(fileMenu_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                [this] { saveChangesInteractively(true); });
   fileMenu_->addSeparator();
   editSettings_ = add(fileMenu_, QKeySequence(), [this] { editSettings(); });
+  saveSettingsAs_ = add(fileMenu_, QKeySequence(), [this] { saveSettingsInteractively(); });
   fileMenu_->addSeparator();
   quit_ = add(fileMenu_, QKeySequence::Quit, [this] { close(); });
   find_ = add(editMenu_, QKeySequence::Find, [this] {
@@ -107,6 +217,10 @@ void MainWindow::createActions() {
                   [this] { guarded([this] { finder_.next(control_->tvw()); }); });
   findPrevious_ = add(editMenu_, QKeySequence::FindPrevious,
                       [this] { guarded([this] { finder_.previous(control_->tvw()); }); });
+  editMenu_->addSeparator();
+  copyID_ = add(editMenu_, QKeySequence::Copy, [this] { copyItemID(); });
+  find_->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
+                                  style()->standardIcon(QStyle::SP_FileDialogContentsView)));
   open_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   browse_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -121,6 +235,7 @@ void MainWindow::createFindBar() {
   row->setContentsMargins(4, 2, 4, 2);
   findField_ = new QLineEdit(findBar_);
   findField_->setClearButtonEnabled(true);
+  findField_->addAction(find_->icon(), QLineEdit::LeadingPosition);
   findPlace_ = new QLabel(findBar_);
   row->addWidget(findField_, 1);
   row->addWidget(findPlace_);
@@ -132,8 +247,7 @@ void MainWindow::createFindBar() {
   button(findPrevious_);
   button(findNext_);
   tickMatches_ = new QAction(this);
-  connect(tickMatches_, &QAction::triggered, this,
-          [this] { guarded([this] { finder_.selectAll(*control_, true); }); });
+  connect(tickMatches_, &QAction::triggered, this, &MainWindow::tickMatches);
   button(tickMatches_);
   closeFind_ = new QAction(this);
   closeFind_->setShortcut(Qt::Key_Escape);
@@ -167,11 +281,70 @@ void MainWindow::createDetails() {
     detailNames_[i] = new QLabel(panel);
     detailValues_[i] = new QLabel(panel);
     detailValues_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is cut rather than widening the panel beyond a small window.
+    detailValues_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    detailValues_[i]->setMinimumWidth(0);
     form->addRow(detailNames_[i], detailValues_[i]);
   }
   details_->setWidget(panel);
   addDockWidget(Qt::BottomDockWidgetArea, details_);
   viewMenu_->addAction(details_->toggleViewAction());
+}
+
+void MainWindow::createLog() {
+  log_ = new QDockWidget(this);
+  log_->setObjectName(QStringLiteral("log"));
+  logText_ = new QPlainTextEdit(log_);
+  logText_->setReadOnly(true);
+  logText_->setMaximumBlockCount(10000);
+  log_->setWidget(logText_);
+  addDockWidget(Qt::BottomDockWidgetArea, log_);
+  tabifyDockWidget(details_, log_);
+  viewMenu_->addAction(log_->toggleViewAction());
+}
+
+void MainWindow::createCounts() {
+  for (QLabel*& field : counts_) {
+    field = new QLabel(this);
+    statusBar()->addPermanentWidget(field);
+  }
+}
+
+void MainWindow::createHelp() {
+  helpMenu_ = menuBar()->addMenu(QString());
+  keys_ = helpMenu_->addAction(QString(), this, &MainWindow::showKeys);
+  keys_->setShortcut(QKeySequence::HelpContents);
+  about_ = helpMenu_->addAction(QString(), this, &MainWindow::showAbout);
+}
+
+void MainWindow::log(const QString& text) {
+  logText_->appendPlainText(QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') +
+                            text);
+  if (!log_->isVisible()) log_->show();
+}
+
+QString MainWindow::countsText() const {
+  QStringList fields;
+  for (const QLabel* field : counts_) fields << field->text();
+  return fields.join(QStringLiteral("  "));
+}
+
+void MainWindow::showCounts() {
+  const host::StatusCounts& c = counter_.counts();
+  QLocale locale = LocaleOf(texts_.lang);
+  const QString* formats[5] = {&texts_.selectedCount, &texts_.toAddCount, &texts_.toChangeCount,
+                               &texts_.toRemoveCount, &texts_.notOnServerCount};
+  int64_t values[5] = {c.selected, c.toAdd, c.toChange, c.toRemove, c.notOnServer};
+  for (int i = 0; i < 5; ++i) counts_[i]->setText(formats[i]->arg(locale.toString(values[i])));
+}
+
+void MainWindow::translateQt() {
+  QCoreApplication::removeTranslator(&qtTexts_);
+  if (texts_.lang == Language::English()) return;
+  if (qtTexts_.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts_);
+  }
 }
 
 void MainWindow::retranslate() {
@@ -185,6 +358,12 @@ void MainWindow::retranslate() {
   save_->setText(t.save);
   saveAs_->setText(t.saveAs);
   editSettings_->setText(t.settings);
+  saveSettingsAs_->setText(t.saveSettingsAs);
+  copyID_->setText(t.copyID);
+  helpMenu_->setTitle(t.helpMenu);
+  keys_->setText(t.keys);
+  about_->setText(t.about);
+  log_->setWindowTitle(t.log);
   quit_->setText(t.quit);
   find_->setText(t.find);
   findNext_->setText(t.findNext);
@@ -196,6 +375,7 @@ void MainWindow::retranslate() {
   const QString* names[6] = {&t.id,           &t.path,      &t.dataType,
                              &t.accessRights, &t.fieldSize, &t.accessPath};
   for (int i = 0; i < 6; ++i) detailNames_[i]->setText(*names[i]);
+  translateQt();
   refresh();
 }
 
@@ -204,11 +384,10 @@ QString MainWindow::detail(int row) const {
 }
 
 void MainWindow::refresh() {
-  std::u16string progID = control_->get_OPCServerProgID();
-  setWindowTitle(progID.empty() ? QStringLiteral("opcbrowse-gui")
-                                : QStringLiteral("opcbrowse-gui - ") + Qt16(progID));
+  setWindowTitle(shownServer_.empty() ? QStringLiteral("opcbrowse-gui")
+                                      : QStringLiteral("opcbrowse-gui - ") + Qt16(shownServer_));
   // Inside Browse the counted nodes may be gone already; the counts follow once it has returned.
-  if (!busy_) counts_->setText(Qt16(host::CountsText(counter_.counts(), texts_.lang)));
+  if (!busy_) showCounts();
   std::optional<host::ItemDetails> d = host::DetailsOf(control_->tvw().selectedItem());
   std::u16string values[6];
   if (d) {
@@ -222,11 +401,18 @@ void MainWindow::refresh() {
     }
   }
   for (int i = 0; i < 6; ++i) detailValues_[i]->setText(Qt16(values[i]));
+  bool noMatch = !finder_.pattern().empty() && finder_.matches().empty();
   if (finder_.pattern().empty()) {
     findPlace_->clear();
   } else {
-    findPlace_->setText(Qt16(
-        host::MatchText(finder_.current() + 1, int32_t(finder_.matches().size()), texts_.lang)));
+    findPlace_->setText(
+        Qt16(host::MatchText(finder_.current(), int32_t(finder_.matches().size()), texts_.lang)));
+  }
+  if (findField_->property("noMatch").toBool() != noMatch) {
+    findField_->setProperty("noMatch", noMatch);
+    QPalette palette = findField_->style()->standardPalette();
+    if (noMatch) palette.setColor(QPalette::Base, QColor(255, 214, 214));
+    findField_->setPalette(palette);
   }
   view_->update();
 }
@@ -242,15 +428,21 @@ void MainWindow::guarded(Action&& action) {
 }
 
 void MainWindow::warnOf(const ComError& e) {
-  QMessageBox::warning(this, texts_.failureTitle, Qt16(e.text()));
+  QMessageBox box(QMessageBox::Warning, texts_.failureTitle, Qt16(e.text()), QMessageBox::Ok, this);
+  box.setDefaultButton(QMessageBox::Ok);
+  log(Qt16(e.text()));
+  ExecCentred(box, this);
 }
 
-void MainWindow::showFailure(const QString& text) { statusBar()->showMessage(text); }
+void MainWindow::showFailure(const QString& text) {
+  statusBar()->showMessage(text, kMessageMs);
+  log(text);
+}
 
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
-  for (QAction* a : {open_, browse_, save_, saveAs_, editSettings_, find_, findNext_, findPrevious_,
-                     tickMatches_}) {
+  for (QAction* a : {open_, browse_, save_, saveAs_, editSettings_, saveSettingsAs_, find_,
+                     findNext_, findPrevious_, tickMatches_}) {
     a->setEnabled(!busy);
   }
   findField_->setEnabled(!busy);
@@ -270,14 +462,101 @@ void MainWindow::showTopLevel() {
 void MainWindow::browse(bool keepTicks) {
   if (busy_) return;
   setBusy(true);
-  bool changed = changedSinceSave_;  // the ticks given back are no change of the user's
-  host::BrowseResult result = browseStep_.run(*control_, counter_, finder_, keepTicks, texts_.lang);
+  std::u16string server = ServerOf(*control_);
+  // The control keeps the host items of every Browse until Terminate: another server starts
+  // from a control emptied of the earlier one.
+  if (!lastServer_.empty() && server != lastServer_) control_->Terminate();
+  lastServer_ = server;
+  bool again = keepTicks && server == ticksServer_;
+  // The ticks given back are no change of the user's; a new server's tree holds none yet.
+  bool changed = again && changedSinceSave_;
+  QElapsedTimer took;
+  took.start();
+  host::BrowseResult result = browseStep_.run(*control_, counter_, finder_, again, texts_.lang);
   changedSinceSave_ = changed;
+  QString seconds = QString::number(double(took.elapsed()) / 1000.0, 'f', 2);
+  QString progID = Qt16(control_->get_OPCServerProgID());
+  if (result.outcome == host::BrowseOutcome::NewTree) {
+    ticksServer_ = server;
+    shownServer_ = control_->get_OPCServerProgID();
+    log(texts_.browsedLog.arg(progID, LocaleOf(texts_.lang).toString(control_->tvw().count()),
+                              seconds));
+  } else if (result.outcome == host::BrowseOutcome::NoTree) {
+    shownServer_.clear();
+    log(texts_.browseFailedLog.arg(progID, seconds));
+  }
   setBusy(false);
-  statusBar()->showMessage(Qt16(result.status));
+  if (!result.status.empty()) statusBar()->showMessage(Qt16(result.status), kMessageMs);
   if (result.failure && !abandoned_) warnOf(*result.failure);
   refresh();
   if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// One operation of the control; the place among the matches stays that of the highlight.
+void MainWindow::tickMatches() {
+  guarded([this] {
+    if (finder_.matches().empty()) return;
+    int32_t changed = finder_.selectAll(*control_, true);
+    finder_.search(control_->tvw(), finder_.pattern());  // the folders' states changed
+    statusBar()->showMessage(Qt16(host::SelectedMatchesText(true, changed, false, texts_.lang)),
+                             kMessageMs);
+  });
+}
+
+QList<QAction*> MainWindow::nodeActions(QPoint viewPoint) {
+  widgets::TreeView& tvw = control_->tvw();
+  if (busy_ || tvw.count() == 0) return {};
+  QPointF at = view_->treePoint(viewPoint);
+  widgets::Node node = tvw.hitTest(float(at.x()), float(at.y()));
+  if (node.isNothing()) node = tvw.selectedItem();
+  if (node.isNothing()) return {};
+  auto* holder = new QObject(this);  // the actions go with the menu that shows them
+  auto action = [&](const QString& text, auto slot) {
+    auto* a = new QAction(text, holder);
+    connect(a, &QAction::triggered, this, [this, slot] { guarded(slot); });
+    return a;
+  };
+  widgets::TreeView* tree = &tvw;
+  return {action(texts_.tickBranch, [tree, node] { SetBranch(*tree, node, u'1'); }),
+          action(texts_.untickBranch, [tree, node] { SetBranch(*tree, node, u'0'); }),
+          action(texts_.expandAll, [node] { ExpandBelow(node, true); }),
+          action(texts_.collapseAll, [node] { ExpandBelow(node, false); }),
+          action(texts_.copyID, [node] { QApplication::clipboard()->setText(IdOf(node)); }),
+          action(texts_.copyPath,
+                 [node] { QApplication::clipboard()->setText(Qt16(node.fullPath())); })};
+}
+
+void MainWindow::showNodeMenu(QPoint viewPoint) {
+  QList<QAction*> actions = nodeActions(viewPoint);
+  if (actions.isEmpty()) return;
+  QMenu menu(this);
+  menu.addActions(actions);
+  menu.exec(view_->mapToGlobal(viewPoint));
+  delete actions.front()->parent();
+}
+
+void MainWindow::copyItemID() {
+  widgets::Node node = control_->tvw().selectedItem();
+  if (!busy_ && !node.isNothing()) QApplication::clipboard()->setText(IdOf(node));
+}
+
+void MainWindow::showKeys() {
+  QMessageBox box(QMessageBox::Information, QString(texts_.keys).remove(QLatin1Char('&')),
+                  texts_.keysText, QMessageBox::Ok, this);
+  box.setDefaultButton(QMessageBox::Ok);
+  ExecCentred(box, this);
+}
+
+void MainWindow::showAbout() {
+  std::string version = host::VersionText();  // "opcbrowse 1.2.3\n"
+  version = version.substr(version.find(' ') + 1);
+  while (!version.empty() && version.back() == '\n') version.pop_back();
+  QMessageBox box(
+      QMessageBox::NoIcon, QString(texts_.about).remove(QLatin1Char('&')),
+      QStringLiteral("opcbrowse-gui %1\n%2").arg(QString::fromStdString(version), texts_.licence),
+      QMessageBox::Ok, this);
+  box.setDefaultButton(QMessageBox::Ok);
+  ExecCentred(box, this);
 }
 
 void MainWindow::search() {
@@ -290,12 +569,15 @@ void MainWindow::search() {
 bool MainWindow::openItems(const std::filesystem::path& file) {
   try {
     data_ = host::ReadItemTable(file);
-    control_->put_Data(data_);
   } catch (const ComError& e) {
     warnOf(e);
     return false;
   }
+  // The control keeps the earlier table's items until Terminate.
+  control_->Terminate();
+  control_->put_Data(data_);
   changedSinceSave_ = false;
+  ticksServer_.clear();
   browse(false);
   return true;
 }
@@ -323,19 +605,20 @@ bool MainWindow::saveChanges(const std::filesystem::path& file) {
   std::u16string summary =
       host::SummaryText(counter_.counts(), platform::FromUtf8(file.string()), texts_.lang);
   summary_ = platform::ToUtf8(summary);
-  statusBar()->showMessage(Qt16(summary));
+  statusBar()->showMessage(Qt16(summary), kMessageMs);
+  log(Qt16(summary));
   return true;
 }
 
-void MainWindow::saveChangesInteractively(bool askForFile) {
+bool MainWindow::saveChangesInteractively(bool askForFile) {
   std::filesystem::path file = changesFile_;
   if (askForFile || file.empty()) {
     QString chosen =
         QFileDialog::getSaveFileName(this, texts_.saveTitle, QtPath(file), texts_.changeSetFilter);
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     file = chosen.toStdString();
   }
-  saveChanges(file);
+  return saveChanges(file);
 }
 
 bool MainWindow::saveSettings(const std::filesystem::path& file) {
@@ -350,33 +633,33 @@ bool MainWindow::saveSettings(const std::filesystem::path& file) {
   }
   retranslate();
   statusBar()->showMessage(
-      Qt16(host::SettingsSavedText(platform::FromUtf8(file.string()), texts_.lang)));
+      Qt16(host::SettingsSavedText(platform::FromUtf8(file.string()), texts_.lang)), kMessageMs);
   return true;
 }
 
+// The values take effect at once and the tree is read again; they are written only to a settings
+// file that the command line named (else "Save settings as" chooses one).
 void MainWindow::editSettings() {
   SettingsDialog dialog(*control_, texts_, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  std::filesystem::path file = options_.settingsFile;
-  if (file.empty()) {
-    QString chosen = QFileDialog::getSaveFileName(this, texts_.settingsFileTitle, QString(),
-                                                  texts_.settingsFilter);
-    if (chosen.isEmpty()) return;
-    file = chosen.toStdString();
-    options_.settingsFile = file.string();
-  }
+  if (ExecCentred(dialog, this) != QDialog::Accepted) return;
   try {
     dialog.apply(*control_);
   } catch (const ComError& e) {
     showFailure(Qt16(e.text()));
     return;
   }
-  if (saveSettings(file)) browse(true);
+  if (!options_.settingsFile.empty() && !saveSettings(options_.settingsFile)) return;
+  retranslate();
+  browse(true);
 }
 
-// With an output file the change sets are written there on quitting, as the terminal browser
-// does; without one, changes that were not saved are only lost after the user agreed.
-// A question before quitting, No the default.
+void MainWindow::saveSettingsInteractively() {
+  QString chosen = QFileDialog::getSaveFileName(
+      this, texts_.settingsFileTitle, QtPath(options_.settingsFile), texts_.settingsFilter);
+  if (chosen.isEmpty()) return;
+  if (saveSettings(chosen.toStdString())) options_.settingsFile = chosen.toStdString();
+}
+
 bool MainWindow::askQuit(const std::u16string& prompt) {
   QMessageBox box(QMessageBox::Question, Qt16(host::QuitUnsavedTitle()), Qt16(prompt),
                   QMessageBox::Yes | QMessageBox::No, this);
@@ -385,14 +668,25 @@ bool MainWindow::askQuit(const std::u16string& prompt) {
   box.button(QMessageBox::No)
       ->setText(Qt16(host::ButtonText(platform::MsgResult::No, texts_.lang)));
   box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return ExecCentred(box, this) == QMessageBox::Yes;
 }
 
+// With an output file the change sets are written there on quitting, as the terminal browser
+// does; without one, changes that were not saved are saved, discarded or kept as the user chooses.
 bool MainWindow::mayQuit() {
   if (!options_.outFile.empty()) {
     if (hasTree() && !saveChanges(options_.outFile)) return false;
   } else if (changedSinceSave_ && hasTree()) {
-    if (!askQuit(host::QuitUnsavedPrompt(texts_.lang))) return false;
+    QMessageBox box(QMessageBox::Question, texts_.failureTitle, texts_.quitQuestion,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(texts_.saveButton);
+    box.button(QMessageBox::Discard)->setText(texts_.discardButton);
+    box.button(QMessageBox::Cancel)->setText(texts_.cancelButton);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    int chosen = ExecCentred(box, this);
+    if (chosen == QMessageBox::Cancel) return false;
+    if (chosen == QMessageBox::Save && !saveChangesInteractively(false)) return false;
   }
   if (options_.saveSettings && !options_.settingsFile.empty()) {
     return saveSettings(options_.settingsFile);
@@ -401,22 +695,25 @@ bool MainWindow::mayQuit() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (abandoned_) return event->accept();
+  event->ignore();
+  if (abandoned_) {
+    event->accept();
+    return;
+  }
   if (busy_) {
     // Browse is under way, maybe waiting for a server: the user decides, and a quit then ends
     // the waits and closes the window once Browse has returned, writing nothing.
-    event->ignore();
     if (quitPending_ || !askQuit(host::QuitWhileBusyPrompt(texts_.lang))) return;
     quitPending_ = abandoned_ = true;
     site_->stopWaiting();
     return;
   }
   quitPending_ = false;
-  if (mayQuit()) {
-    event->accept();
-  } else {
-    event->ignore();
-  }
+  if (!mayQuit()) return;
+  QSettings settings;
+  settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+  settings.setValue(QStringLiteral("window/state"), saveState());
+  event->accept();
 }
 
 }  // namespace gui

@@ -1,15 +1,19 @@
 // The desktop browser's window: the control in the middle, a menu and a toolbar for the host's
-// files and commands, a find bar, a details panel for the highlighted node and the counts of the
-// change sets in the status bar.
+// files and commands, a find bar, a details panel for the highlighted node, a log pane and the
+// counts of the change sets in the status bar. Its size, place and docks are remembered
+// (QSettings).
 #pragma once
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QTranslator>
 #include <filesystem>
 #include <memory>
 
@@ -43,8 +47,14 @@ class MainWindow : public QMainWindow {
   GuiHostSite& site() { return *site_; }
   QLineEdit* findField() const { return findField_; }
   QWidget* findBar() const { return findBar_; }
+  QLabel* findPlace() const { return findPlace_; }
   QDockWidget* detailsPanel() const { return details_; }
-  QLabel* countsLabel() const { return counts_; }
+  QDockWidget* logPanel() const { return log_; }
+  QString logText() const { return logText_->toPlainText(); }
+  // The permanent count fields of the status bar, two spaces apart.
+  QString countsText() const;
+  // The ProgID of the server whose tree is shown ("" without a tree).
+  const std::u16string& shownServer() const { return shownServer_; }
   // The value of a row of the details panel: 0 ID, 1 path, 2 data type, 3 access rights,
   // 4 field size, 5 access path.
   QString detail(int row) const;
@@ -57,8 +67,12 @@ class MainWindow : public QMainWindow {
   /// \name The commands of the menu, also for tests; failures are shown as message boxes.
   /// @{
   // Browse; with keepTicks the selection, the open folders and the highlight are given back, also
-  // after Browses in between that left no tree. The status bar says what came of it.
+  // after Browses in between that left no tree, as long as the server is the one they were made
+  // on. Another server (ProgID or computer) starts afresh from the host's items, as the first
+  // Browse did. The status bar and the log say what came of it.
   void browse(bool keepTicks);
+  // The first Browse, once the window has been painted.
+  void browseOnceShown();
   // Reads a host item table and browses with it.
   bool openItems(const std::filesystem::path& file);
   // Writes the change sets to the file (CSV or JSON by its extension).
@@ -66,16 +80,35 @@ class MainWindow : public QMainWindow {
   // Writes the persisted properties to the settings file and reads them back, so that the
   // language of the texts follows.
   bool saveSettings(const std::filesystem::path& file);
+  // The actions of the tree's context menu for the node at a point of the view (else for the
+  // highlighted node); none without a node.
+  QList<QAction*> nodeActions(QPoint viewPoint);
+  // Copies the highlighted item's ID (a folder's path) to the clipboard.
+  void copyItemID();
   /// @}
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createActions();
   void createFindBar();
   void createDetails();
+  void createLog();
+  void createCounts();
+  void createHelp();
   void retranslate();
+  // Qt's own texts (standard buttons, file dialogs) in the language of the control's texts.
+  void translateQt();
+  void restoreLayout();
+  void keepInsideScreen();
+  // Paints what waits to be painted and answers the close button while Browse reads, at most
+  // every few hundredths of a second.
+  void keepDrawn();
+  void log(const QString& text);
+  void showCounts();
   void setBusy(bool busy);
   void refreshSoon() { refreshTimer_.start(0); }
   void refresh();
@@ -88,10 +121,16 @@ class MainWindow : public QMainWindow {
   void guarded(Action&& action);
   void showTopLevel();
   void search();
-  void saveChangesInteractively(bool askForFile);
+  void tickMatches();
+  void showNodeMenu(QPoint viewPoint);
+  bool saveChangesInteractively(bool askForFile);
   void editSettings();
+  void saveSettingsInteractively();
   void openItemsInteractively();
+  void showKeys();
+  void showAbout();
   bool mayQuit();
+  // A question before quitting, No the default.
   bool askQuit(const std::u16string& prompt);
   bool hasTree() const { return control_->tvw().count() > 0; }
 
@@ -108,17 +147,24 @@ class MainWindow : public QMainWindow {
   host::StatusCounter counter_;
   host::Finder finder_;
   host::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
+  std::u16string ticksServer_;  // the server of the last tree, whose ticks F5 gives back
+  std::u16string lastServer_;   // the server the control was last browsed on
+  std::u16string shownServer_;
+  bool browseWhenPainted_ = false;
+  QElapsedTimer sinceDrawn_;
+  QTranslator qtTexts_;
   bool busy_ = false;
   bool quitPending_ = false;
   bool abandoned_ = false;  // quit while Browse went on: close without writing
   bool changedSinceSave_ = false;
   QTimer refreshTimer_;
 
-  QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *viewMenu_ = nullptr;
+  QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *viewMenu_ = nullptr, *helpMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QAction *open_ = nullptr, *browse_ = nullptr, *save_ = nullptr, *saveAs_ = nullptr,
-          *editSettings_ = nullptr, *quit_ = nullptr, *find_ = nullptr, *findNext_ = nullptr,
-          *findPrevious_ = nullptr;
+          *editSettings_ = nullptr, *saveSettingsAs_ = nullptr, *quit_ = nullptr, *find_ = nullptr,
+          *findNext_ = nullptr, *findPrevious_ = nullptr, *copyID_ = nullptr, *keys_ = nullptr,
+          *about_ = nullptr;
   QWidget* findBar_ = nullptr;
   QLineEdit* findField_ = nullptr;
   QLabel* findPlace_ = nullptr;
@@ -126,7 +172,9 @@ class MainWindow : public QMainWindow {
   QDockWidget* details_ = nullptr;
   QLabel* detailNames_[6] = {};
   QLabel* detailValues_[6] = {};
-  QLabel* counts_ = nullptr;
+  QDockWidget* log_ = nullptr;
+  QPlainTextEdit* logText_ = nullptr;
+  QLabel* counts_[5] = {};
 };
 
 }  // namespace gui

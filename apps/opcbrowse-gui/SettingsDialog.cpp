@@ -34,9 +34,12 @@ SettingsDialog::SettingsDialog(const OPCItemBrowser& c, const WindowTexts& t, QW
        automation::ListServerFiles(automation::DefaultServerFolders())) {
     progID_->addItem(Qt16(file.progID));
   }
+  // Only what is in effect is shown: a URL leaves the ProgID field empty.
   std::u16string progID = c.get_OPCServerProgID();
-  (automation::IsUaUrl(progID) ? endpoint_->setText(Qt16(progID))
-                               : progID_->setCurrentText(Qt16(progID)));
+  bool url = automation::IsUaUrl(progID);
+  progID_->setCurrentIndex(-1);
+  progID_->setCurrentText(url ? QString() : Qt16(progID));
+  endpoint_->setText(url ? Qt16(progID) : QString());
   endpoint_->setPlaceholderText(QStringLiteral("opc.tcp://host:4840/path"));
   separator_->setRange(INT16_MIN, INT16_MAX);
   separator_->setValue(c.get_Separator());

@@ -56,6 +56,48 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.numeric = Tr({u"Typ und Zugriff als Zahl", u"Type and access as numbers"});
   t.german = Tr({u"Deutsch", u"Deutsch"});
   t.english = Tr({u"English", u"English"});
+  t.helpMenu = Tr({u"&Hilfe", u"&Help"});
+  t.keys = Tr({u"&Tasten", u"&Keys"});
+  t.about = Tr({u"Ü&ber opcbrowse-gui", u"&About opcbrowse-gui"});
+  t.keysText =
+      Tr({u"Leertaste: wählt den markierten Knoten mit seinem Zweig oder hebt die Wahl auf\n"
+          u"Klick auf das Kästchen: ebenso; Klick auf den Text: markiert\n"
+          u"↑ ↓ Pos1 Ende Bild↑ Bild↓: bewegen die Markierung\n"
+          u"← →: schließt / öffnet den Ordner; Eingabe oder Doppelklick: öffnet oder schließt\n"
+          u"Strg+F: suchen; F3 / Umschalt+F3: nächster / voriger Treffer\n"
+          u"Strg+C: kopiert die Item-ID; rechte Maustaste: Menü des Knotens\n"
+          u"F5: neu lesen, die Wahl bleibt\n"
+          u"Strg+S / Strg+Umschalt+S: Änderungen speichern / speichern unter\n"
+          u"Strg+O: Host-Items öffnen; Strg+Q: beenden",
+          u"Space: ticks or clears the highlighted node with its branch\n"
+          u"Click on the box: the same; click on the label: highlights\n"
+          u"↑ ↓ Home End PgUp PgDn: move the highlight\n"
+          u"← →: close / open the folder; Enter or double click: opens or closes\n"
+          u"Ctrl+F: find; F3 / Shift+F3: next / previous match\n"
+          u"Ctrl+C: copies the item ID; right mouse button: the node's menu\n"
+          u"F5: browse again, keeping the ticks\n"
+          u"Ctrl+S / Ctrl+Shift+S: save the changes / save them as\n"
+          u"Ctrl+O: open host items; Ctrl+Q: quit"});
+  t.licence = Tr({u"Lizenz: Apache-2.0", u"Licence: Apache-2.0"});
+  t.tickBranch = Tr({u"Zweig &wählen", u"&Tick branch"});
+  t.untickBranch = Tr({u"Zweig &abwählen", u"&Untick branch"});
+  t.expandAll = Tr({u"Alles darunter ö&ffnen", u"&Expand all below"});
+  t.collapseAll = Tr({u"Alles darunter &schließen", u"&Collapse all below"});
+  t.copyID = Tr({u"Item-ID &kopieren", u"Copy item &ID"});
+  t.copyPath = Tr({u"&Pfad kopieren", u"Copy &path"});
+  t.saveSettingsAs = Tr({u"Einstellungen speichern &unter...", u"Save settings &as..."});
+  t.quitQuestion = Tr({u"Die Änderungen speichern?", u"Save the changes?"});
+  t.saveButton = Tr({u"Speichern", u"Save"});
+  t.discardButton = Tr({u"Verwerfen", u"Discard"});
+  t.cancelButton = Tr({u"Abbrechen", u"Cancel"});
+  t.log = Tr({u"Protokoll", u"Log"});
+  t.selectedCount = Tr({u"%1 ausgewählt", u"%1 selected"});
+  t.toAddCount = Tr({u"%1 hinzufügen", u"%1 to add"});
+  t.toChangeCount = Tr({u"%1 ändern", u"%1 to change"});
+  t.toRemoveCount = Tr({u"%1 entfernen", u"%1 to remove"});
+  t.notOnServerCount = Tr({u"%1 nicht auf dem Server", u"%1 not on server"});
+  t.browsedLog = Tr({u"\"%1\" gelesen: %2 Knoten in %3 s", u"Browsed \"%1\": %2 nodes in %3 s"});
+  t.browseFailedLog = Tr({u"\"%1\" gelesen, kein Baum (%2 s)", u"Browsed \"%1\": no tree (%2 s)"});
 }
 
 }  // namespace gui

@@ -19,6 +19,12 @@ struct WindowTexts {
   QString server, endpoint, computer, separator, compareField, compareID, compareName, showSystem,
       systemPrefix, replaceNames, languageLabel, sorted, numeric;
   QString german, english;
+  QString helpMenu, keys, about, keysText, licence;
+  QString tickBranch, untickBranch, expandAll, collapseAll, copyID, copyPath;
+  QString saveSettingsAs;
+  QString quitQuestion, saveButton, discardButton, cancelButton;
+  QString log, selectedCount, toAddCount, toChangeCount, toRemoveCount, notOnServerCount;
+  QString browsedLog, browseFailedLog;
 
   resources::Language lang;
 };

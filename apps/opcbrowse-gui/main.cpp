@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 #include "automation/UaServer.h"
 #include "host/ConnectQuestions.h"
 #include "host/Options.h"
-#include "opcbrowse-gui/MainWindow.h"
+#include "opcbrowse-gui/RunBrowser.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -44,47 +45,69 @@ std::optional<std::string> AskPassword(QWidget* parent, const std::string& userN
   return password.toStdString();
 }
 
+// Qt's own options (-platform, -style, -display ...) have one dash; the program's have two.
+bool HasQtOptions(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && arg[1] != '-' && arg != "-h";
+  });
+}
+
+int UsageFailure(const platform::ComError& e) {
+  std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n\n" << GuiUsageText();
+  return exitStatus::kUsage;
+}
+
+// The OPC UA client's options and its questions (trusting a server, a user's password) asked in
+// the window's dialogs.
 int Browse(Options options) {
-  TakeLanguageFromLocale(options);
+  auto questions = std::make_shared<ConnectQuestions>();
+  opcua::ClientOptions client;
   try {
-    auto questions = std::make_shared<ConnectQuestions>();
-    opcua::ClientOptions client = ClientOptionsOf(options);
-    ConnectQuestions::Install(questions, client.security);
-    gui::MainWindow window(
-        options, automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client));
-    questions->setDialogs(
-        [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); },
-        [&window](const std::string& user, bool again) {
-          return AskPassword(&window, user, again);
-        });
-    window.show();
-    QMetaObject::invokeMethod(
-        &window, [&window] { window.browse(false); }, Qt::QueuedConnection);
-    int status = QApplication::exec();
-    if (window.abandoned()) return exitStatus::kAborted;
-    if (!window.summary().empty()) std::cout << "opcbrowse-gui: " << window.summary() << "\n";
-    return status;
+    client = ClientOptionsOf(options);
   } catch (const platform::ComError& e) {
     std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n";
     return exitStatus::kFileFailed;
   }
+  ConnectQuestions::Install(questions, client.security);
+  return gui::RunBrowser(
+      options, automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client),
+      [questions](gui::MainWindow& window) {
+        questions->setDialogs(
+            [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); },
+            [&window](const std::string& user, bool again) {
+              return AskPassword(&window, user, again);
+            });
+      });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);  // takes Qt's own options (-platform ...) out of argv
+  // --help, --version, --list-servers and a bad command line need no display: they are answered
+  // before Qt starts, unless Qt's own options are among the arguments.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!HasQtOptions(args)) {
+    try {
+      Options early = ParseOptions(args);
+      if (std::optional<int> status = AnswerInformationOptions(early, GuiUsageText())) {
+        return *status;
+      }
+    } catch (const platform::ComError& e) {
+      return UsageFailure(e);
+    }
+  }
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
   Options options;
   try {
     options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const platform::ComError& e) {
-    std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n\n" << GuiUsageText();
-    return exitStatus::kUsage;
+    return UsageFailure(e);
   }
   if (std::optional<int> status = AnswerInformationOptions(options, GuiUsageText())) return *status;
   if (options.runScript) {
     std::cerr << "opcbrowse-gui: scripts run in the terminal browser: opcbrowse run SCRIPT\n";
     return exitStatus::kUsage;
   }
-  return Browse(options);
+  gui::NameApplication();
+  return gui::RunBrowser(options, automation::DefaultServerFactory());
 }

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -74,6 +75,9 @@ class BoxAnswerer {
 
 class GuiFixture : public ::testing::Test {
  protected:
+  // Each test starts from a window that remembers nothing.
+  void SetUp() override { QSettings().clear(); }
+
   // The demo server with the demo host table, German texts.
   static host::Options Demo() {
     host::Options o;
@@ -84,8 +88,9 @@ class GuiFixture : public ::testing::Test {
   }
 
   // The window shown, its control browsed; every Change counted in `changes`.
-  void Open(host::Options options = Demo(), bool browse = true) {
-    window = std::make_unique<gui::MainWindow>(options, automation::SimulationServerFactory());
+  void Open(host::Options options = Demo(), bool browse = true,
+            automation::ServerFactory servers = automation::SimulationServerFactory()) {
+    window = std::make_unique<gui::MainWindow>(options, std::move(servers));
     window->view()->setFixedSize(420, 340);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -75,13 +75,40 @@ TEST_F(WindowTest, BrowseAgainKeepsTheTicks) {
   EXPECT_TRUE(window->changedSinceSave());
 }
 
-// A Browse that fails before it empties the tree says so and loses nothing: the ticks and their
-// counts stay, and the next Browse gives the ticks back.
-TEST_F(WindowTest, AFailedBrowseThatKeepsTheTreeSaysSo) {
+// The host's table pre-selects the items of every server browsed anew; the user's ticks go
+// back only onto the server they were made on.
+TEST_F(WindowTest, AServerChangeStartsFromTheHostsItems) {
   Open();
+  QString start = window->countsText();
+  EXPECT_EQ(start, QStringLiteral("11 ausgewählt  0 hinzufügen  1 ändern  0 entfernen  1 nicht auf "
+                                  "dem Server"));
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  window->control().put_OPCServerProgID(u"Sim.Flat.1");
+  window->browse(true);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui - Sim.Flat.1"));
+  window->control().put_OPCServerProgID(u"Sim.Demo.1");
+  window->browse(true);
+  EXPECT_EQ(window->countsText(), start);
+  EXPECT_EQ(StateOf(Node({u"Plant Name"})), u'1');
+  EXPECT_FALSE(window->changedSinceSave());
+  QString file = File("changes.csv");
+  ASSERT_TRUE(window->saveChanges(file.toStdString()));
+  EXPECT_EQ(ReadAll(file).find("DataToRemove"), std::string::npos);
+
+  // The same server again keeps the user's ticks.
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  window->browse(true);
+  EXPECT_EQ(StateOf(Node({u"Plant Name"})), u'0');
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            QStringLiteral("Neu gelesen; die Wahl ist erhalten"));
+}
+
+// A read of another computer that fails leaves no tree and a title without a server; going back
+// starts from the host's items again.
+TEST_F(WindowTest, AFailedReadOfAnotherServerLeavesNoTree) {
+  Open();
+  QString start = window->countsText();
   Click(Node({u"Area 1", u"Unit.A", u"Batch Count"}), NodePart::Box);
-  QApplication::processEvents();
-  QString counts = window->countsLabel()->text();
   window->control().put_ComputerName(u"faraway");
   {
     BoxAnswerer answerer;  // the control's boxes of the failed connection
@@ -89,16 +116,14 @@ TEST_F(WindowTest, AFailedBrowseThatKeepsTheTreeSaysSo) {
     EXPECT_EQ(answerer.shown.size(), 2u);
   }
   EXPECT_EQ(window->statusBar()->currentMessage(),
-            QStringLiteral("Lesen von \"Sim.Demo.1\" fehlgeschlagen; der Baum ist der vorige (F5: "
-                           "neu lesen)"));
-  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
-  EXPECT_EQ(window->countsLabel()->text(), counts);
+            QStringLiteral("Lesen von \"Sim.Demo.1\" fehlgeschlagen: kein Baum (F5: neu lesen)"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui"));
+  EXPECT_EQ(tvw().count(), 0);
   window->control().put_ComputerName(u"");
   window->browse(true);
-  EXPECT_EQ(window->statusBar()->currentMessage(),
-            QStringLiteral("Neu gelesen; die Wahl ist erhalten"));
-  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'1');
-  EXPECT_EQ(window->countsLabel()->text(), counts);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui - Sim.Demo.1"));
+  EXPECT_EQ(StateOf(Node({u"Area 1", u"Unit.A", u"Batch Count"})), u'0');
+  EXPECT_EQ(window->countsText(), start);
 }
 
 // A connection lost in the middle of the read: one box, and the status bar says the tree is
@@ -125,22 +150,47 @@ TEST_F(WindowTest, APartialTreeSaysSoInTheStatusBar) {
             QStringLiteral("partial tree: the connection was lost"));
 }
 
-TEST_F(WindowTest, QuitAsksWhenChangesWouldBeLost) {
+TEST_F(WindowTest, QuitAsksWhetherToSaveTheChanges) {
   Open();
   window->close();  // nothing changed: no question
   EXPECT_FALSE(window->isVisible());
   Open();
   Click(Node({u"Plant Name"}), NodePart::Box);
   {
-    BoxAnswerer answerer({QMessageBox::No});
+    BoxAnswerer answerer({QMessageBox::Cancel});
     window->close();
     ASSERT_EQ(answerer.shown.size(), 1u);
-    EXPECT_EQ(answerer.shown[0].title, QString::fromStdU16String(host::QuitUnsavedTitle()));
-    EXPECT_EQ(answerer.shown[0].text,
-              QString::fromStdU16String(host::QuitUnsavedPrompt(resources::Language::German())));
+    EXPECT_EQ(answerer.shown[0].title, QStringLiteral("opcbrowse-gui"));
+    EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Die Änderungen speichern?"));
+    QStringList buttons = answerer.shown[0].buttons;  // in the platform's order
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Speichern"),
+                                    QStringLiteral("Verwerfen")}));
+    EXPECT_EQ(answerer.shown[0].defaultButton, QStringLiteral("Speichern"));
     EXPECT_TRUE(window->isVisible());
   }
-  BoxAnswerer answerer({QMessageBox::Yes});
+  // Saved: no question; changed again: Save writes to the file saved to before.
+  QString file = File("changes.csv");
+  ASSERT_TRUE(window->saveChanges(file.toStdString()));
+  {
+    BoxAnswerer answerer;
+    window->close();
+    EXPECT_TRUE(answerer.shown.empty());
+    EXPECT_FALSE(window->isVisible());
+  }
+  Open();
+  ASSERT_TRUE(window->saveChanges(file.toStdString()));
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  {
+    BoxAnswerer answerer({QMessageBox::Save});
+    window->close();
+    EXPECT_EQ(answerer.shown.size(), 1u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_NE(ReadAll(file).find("DataToRemove,Plant Name"), std::string::npos);
+  }
+  Open();
+  Click(Node({u"Plant Name"}), NodePart::Box);
+  BoxAnswerer answerer({QMessageBox::Discard});
   window->close();
   EXPECT_FALSE(window->isVisible());
 }
@@ -222,13 +272,13 @@ TEST_F(WindowTest, StatusBarCountsIncludeItemsNotOnTheServer) {
   counts.selected = 11;
   counts.toChange = 1;  // Tank01.Mode: the host holds it read-only
   counts.notOnServer = 1;
-  EXPECT_EQ(window->countsLabel()->text(),
+  EXPECT_EQ(window->countsText(),
             QString::fromStdU16String(host::CountsText(counts, resources::Language::German())));
   Click(Node({u"Plant Name"}), NodePart::Box);
   QApplication::processEvents();
   counts.selected = 10;
   counts.toRemove = 1;
-  EXPECT_EQ(window->countsLabel()->text(),
+  EXPECT_EQ(window->countsText(),
             QString::fromStdU16String(host::CountsText(counts, resources::Language::German())));
 }
 
@@ -256,6 +306,13 @@ TEST_F(WindowTest, SettingsDialogValuesAreSavedToTheSettingsFile) {
   dialog.endpoint()->setText(QStringLiteral("opc.tcp://localhost:4840/ua"));
   dialog.apply(window->control());
   EXPECT_EQ(window->control().get_OPCServerProgID(), u"opc.tcp://localhost:4840/ua");
+  {
+    // What is in effect: the URL, and no ProgID beside it.
+    gui::SettingsDialog shown(window->control(), gui::WindowTexts(resources::Language::German()),
+                              window.get());
+    EXPECT_EQ(shown.endpoint()->text(), QStringLiteral("opc.tcp://localhost:4840/ua"));
+    EXPECT_TRUE(shown.progID()->currentText().isEmpty());
+  }
   dialog.endpoint()->clear();
   dialog.progID()->setCurrentText(QStringLiteral("Sim.Flat.1"));
   dialog.apply(window->control());

@@ -1,0 +1,40 @@
+// This file implements the desktop browser's run.
+#include "opcbrowse-gui/RunBrowser.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <iostream>
+
+#include "platform/ComError.h"
+#include "platform/Utf.h"
+
+namespace gui {
+
+void NameApplication() {
+  QCoreApplication::setOrganizationName(QStringLiteral("opcbrowse"));
+  QCoreApplication::setApplicationName(QStringLiteral("opcbrowse-gui"));
+}
+
+int RunBrowser(host::Options options, automation::ServerFactory servers,
+               const std::function<void(MainWindow&)>& prepare) {
+  host::TakeLanguageFromLocale(options);
+  try {
+    MainWindow window(options, std::move(servers));
+    if (prepare) prepare(window);
+    window.show();
+    window.browseOnceShown();
+    int status = QApplication::exec();
+    if (window.abandoned()) return host::exitStatus::kAborted;
+    if (!window.summary().empty()) std::cout << "opcbrowse-gui: " << window.summary() << "\n";
+    return status;
+  } catch (const platform::ComError& e) {
+    std::cerr << "opcbrowse-gui: " << platform::ToUtf8(e.description()) << "\n";
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("opcbrowse-gui"),
+                    QString::fromStdU16String(e.description()), QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return host::exitStatus::kFileFailed;
+  }
+}
+
+}  // namespace gui
