@@ -148,7 +148,7 @@ void PaintProgress(QPainter& p, const widgets::ProgressBar& bar, const PaintCont
   if (!bar.visible()) return;
   QRect area = c.rectOf(bar);
   p.fillRect(area, kBarTrack);
-  double part = double(bar.value() - bar.min()) / double(std::max(1, bar.max() - bar.min()));
+  double part = std::max(ProgressPart(bar), c.leastProgress);
   int filled = int(std::lround(std::clamp(part, 0.0, 1.0) * area.width()));
   p.fillRect(QRect(area.left(), area.top(), filled, area.height()), kBarFill);
   p.setPen(kBorder);
@@ -178,6 +178,11 @@ QRect PaintContext::rectOf(const widgets::Window& w) const {
   int left = px(w.left()), top = px(w.top());
   return QRect(left, top, std::max(0, px(w.left() + w.width()) - left),
                std::max(0, px(w.top() + w.height()) - top));
+}
+
+double ProgressPart(const widgets::ProgressBar& bar) {
+  double part = double(bar.value() - bar.min()) / double(std::max(1, bar.max() - bar.min()));
+  return std::clamp(part, 0.0, 1.0);
 }
 
 QFont LabelFont(double twipsPerPixel) {

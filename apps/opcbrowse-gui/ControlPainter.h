@@ -23,12 +23,17 @@ struct PaintContext {
   const Pictures& pictures;
   double twipsPerPixel = kTwipsPerPixelAt96Dpi;
   QFont font;
+  // The progress bar is drawn at least this full (0 to 1).
+  double leastProgress = 0;
 
   // Logical pixels of a length in twips, rounded to whole pixels so that lines stay crisp.
   int px(double twips) const;
   // The rectangle of a child control in logical pixels.
   QRect rectOf(const widgets::Window& window) const;
 };
+
+// How full the bar is, from 0 to 1.
+double ProgressPart(const widgets::ProgressBar& bar);
 
 // The font of the labels for a scale: DejaVu Sans, as high as a row leaves room for.
 QFont LabelFont(double twipsPerPixel);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -126,9 +127,20 @@ void ControlView::showProgress() {
   repaint(context.rectOf(bar).united(context.rectOf(control_->lblInfo())));
 }
 
+void ControlView::beginRead() {
+  reading_ = true;
+  readProgress_ = 0;
+}
+
+void ControlView::endRead() {
+  reading_ = false;
+  readProgress_ = 0;
+  update();
+}
+
 PaintContext ControlView::paintContext() const {
   double tpp = twipsPerPixel();
-  return PaintContext{pictures_, tpp, LabelFont(tpp)};
+  return PaintContext{pictures_, tpp, LabelFont(tpp), reading_ ? readProgress_ : 0.0};
 }
 
 template <typename Deliver>
@@ -165,7 +177,10 @@ void ControlView::paintEvent(QPaintEvent*) {
   syncScrollBar();
   PaintContext context = paintContext();
   PaintControl(painter, *control_, context);
-  if (control_->pgs().visible()) shownProgress_ = control_->pgs().value();
+  const widgets::ProgressBar& bar = control_->pgs();
+  if (!bar.visible()) return;
+  shownProgress_ = bar.value();
+  if (reading_) readProgress_ = std::max(readProgress_, ProgressPart(bar));
 }
 
 void ControlView::resizeEvent(QResizeEvent*) { fitControl(); }

@@ -36,6 +36,10 @@ class ControlView : public QWidget {
   // Repaints the progress bar now when its value changed since it was last shown, at most every
   // few hundredths of a second: the control reads the namespace without processing messages.
   void showProgress();
+  // Between the two, the progress bar only moves forward: the control starts its own bar again
+  // for each stage of a read, the user sees one bar for the whole read.
+  void beginRead();
+  void endRead();
 
  Q_SIGNALS:
   // The control took an input of the user (the highlight or the selection may have changed).
@@ -66,6 +70,8 @@ class ControlView : public QWidget {
   QScrollBar* scrollBar_;
   int wheelEighths_ = 0;  // wheel turn not yet worth a row
   int shownProgress_ = -1;
+  bool reading_ = false;
+  double readProgress_ = 0;  // the fullest the bar was shown in this read
   QElapsedTimer sinceProgress_;
 };
 

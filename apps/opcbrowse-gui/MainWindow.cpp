@@ -472,7 +472,9 @@ void MainWindow::browse(bool keepTicks) {
   bool changed = again && changedSinceSave_;
   QElapsedTimer took;
   took.start();
+  view_->beginRead();
   host::BrowseResult result = browseStep_.run(*control_, counter_, finder_, again, texts_.lang);
+  view_->endRead();
   changedSinceSave_ = changed;
   QString seconds = QString::number(double(took.elapsed()) / 1000.0, 'f', 2);
   QString progID = Qt16(control_->get_OPCServerProgID());

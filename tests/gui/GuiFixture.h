@@ -73,6 +73,15 @@ class BoxAnswerer {
   QTimer timer_;
 };
 
+// Counts the paint events of the widgets it filters.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
 class GuiFixture : public ::testing::Test {
  protected:
   // Each test starts from a window that remembers nothing.

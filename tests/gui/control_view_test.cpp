@@ -12,14 +12,6 @@ using host::NodePart;
 using host::StateOf;
 
 // Counts the paint events of a widget.
-struct PaintCounter : QObject {
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 class ControlViewTest : public GuiFixture {};
 
 TEST_F(ControlViewTest, SizesTheControlInTwipsFromItsPixels) {
@@ -204,6 +196,28 @@ TEST_F(ControlViewTest, ProgressBarIsRepaintedWhenItsValueChanged) {
   int y = bar.center().y();
   EXPECT_EQ(QColor(shot.pixel(bar.width() / 4, y)), QColor(6, 176, 37));  // half full
   EXPECT_NE(QColor(shot.pixel(bar.width() * 3 / 4, y)), QColor(6, 176, 37));
+  c.put_Information(u"");
+}
+
+// The control starts its bar again for each stage of a read; the window's bar never goes back
+// within one read.
+TEST_F(ControlViewTest, ProgressBarOnlyMovesForwardWithinARead) {
+  Open();
+  OPCItemBrowser& c = window->control();
+  QRect bar = window->view()->rect().adjusted(0, 340 - 10, 0, 0);
+  auto filled = [&](double part) {
+    QImage shot = window->view()->grab().toImage();
+    return QColor(shot.pixel(int(bar.width() * part), bar.center().y())) == QColor(6, 176, 37);
+  };
+  window->view()->beginRead();
+  c.put_Information(u"Items werden gelesen...");
+  c.put_MaxCount(4);
+  for (int i = 0; i < 3; ++i) c.ValueChanged();
+  EXPECT_TRUE(filled(0.6));
+  c.put_Information(u"Items werden sortiert...");  // the next stage: the control's bar is at 0
+  EXPECT_TRUE(filled(0.6));
+  window->view()->endRead();
+  EXPECT_FALSE(filled(0.6));
   c.put_Information(u"");
 }
 

@@ -20,19 +20,6 @@ namespace {
 using host::NodePart;
 using host::StateOf;
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 class DesktopTest : public GuiFixture {
  protected:
   QTemporaryDir dir;
@@ -67,7 +54,8 @@ TEST_F(DesktopTest, TheWindowIsPaintedAndClosableWhileBrowseWaits) {
   options.progID = u"Sim.Wait.1";
   options.language = resources::Language::German();
   Open(options, false, automation::SimulationServerFactory(catalog));
-  PaintCounter counter(window->view());
+  PaintCounter counter;
+  window->view()->installEventFilter(&counter);
   int paintsBefore = -1;
   bool treeDuringWait = true;
   QTimer::singleShot(150, [&] {
@@ -96,7 +84,8 @@ TEST_F(DesktopTest, TheWindowIsPaintedAndClosableWhileBrowseWaits) {
 
 TEST_F(DesktopTest, TheFirstBrowseWaitsUntilTheWindowIsPainted) {
   window = std::make_unique<gui::MainWindow>(Demo(), automation::SimulationServerFactory());
-  PaintCounter counter(window.get());
+  PaintCounter counter;
+  window->installEventFilter(&counter);
   int treeAtFirstPaint = -1;
   QObject::connect(&window->site(), &gui::GuiHostSite::changed, [] {});
   window->browseOnceShown();
