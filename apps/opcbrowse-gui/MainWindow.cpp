@@ -30,6 +30,7 @@
 #include "host/ServerWatch.h"
 #include "host/TreeItems.h"
 #include "opcbrowse-gui/Centred.h"
+#include "opcbrowse-gui/ConnectDialog.h"
 #include "opcbrowse-gui/SettingsDialog.h"
 #include "platform/Utf.h"
 
@@ -197,6 +198,7 @@ void MainWindow::createActions() {
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
+  connect_ = add(fileMenu_, QKeySequence(Qt::CTRL | Qt::Key_K), [this] { connectInteractively(); });
   open_ = add(fileMenu_, QKeySequence::Open, [this] { openItemsInteractively(); });
   browse_ = add(fileMenu_, QKeySequence(Qt::Key_F5), [this] { browse(true); });
   save_ = add(fileMenu_, QKeySequence::Save, [this] { saveChangesInteractively(false); });
@@ -221,12 +223,13 @@ void MainWindow::createActions() {
   copyID_ = add(editMenu_, QKeySequence::Copy, [this] { copyItemID(); });
   find_->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"),
                                   style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+  connect_->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
   open_->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   browse_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   editSettings_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (QAction* a : {open_, browse_, save_, editSettings_, find_}) toolBar_->addAction(a);
+  for (QAction* a : {connect_, open_, browse_, save_, editSettings_, find_}) toolBar_->addAction(a);
 }
 
 void MainWindow::createFindBar() {
@@ -353,6 +356,7 @@ void MainWindow::retranslate() {
   fileMenu_->setTitle(t.fileMenu);
   editMenu_->setTitle(t.editMenu);
   viewMenu_->setTitle(t.viewMenu);
+  connect_->setText(t.connect);
   open_->setText(t.open);
   browse_->setText(t.browse);
   save_->setText(t.save);
@@ -441,8 +445,8 @@ void MainWindow::showFailure(const QString& text) {
 
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
-  for (QAction* a : {open_, browse_, save_, saveAs_, editSettings_, saveSettingsAs_, find_,
-                     findNext_, findPrevious_, tickMatches_}) {
+  for (QAction* a : {connect_, open_, browse_, save_, saveAs_, editSettings_, saveSettingsAs_,
+                     find_, findNext_, findPrevious_, tickMatches_}) {
     a->setEnabled(!busy);
   }
   findField_->setEnabled(!busy);
@@ -582,6 +586,25 @@ bool MainWindow::openItems(const std::filesystem::path& file) {
   ticksServer_.clear();
   browse(false);
   return true;
+}
+
+void MainWindow::connectTo(const QString& server) {
+  if (busy_) return;
+  try {
+    control_->put_OPCServerProgID(server.toStdU16String());
+  } catch (const ComError& e) {
+    warnOf(e);
+    return;
+  }
+  RememberServer(server);
+  browse(true);
+}
+
+void MainWindow::connectInteractively() {
+  ConnectDialog dialog(*control_, texts_, this);
+  if (ExecCentred(dialog, this) == QDialog::Accepted && !dialog.chosen().isEmpty()) {
+    connectTo(dialog.chosen());
+  }
 }
 
 void MainWindow::openItemsInteractively() {

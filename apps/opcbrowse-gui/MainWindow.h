@@ -73,6 +73,9 @@ class MainWindow : public QMainWindow {
   void browse(bool keepTicks);
   // The first Browse, once the window has been painted.
   void browseOnceShown();
+  // Makes the server (a ProgID or an opc.tcp:// URL) the control's, keeps it among the recent
+  // ones and browses it.
+  void connectTo(const QString& server);
   // Reads a host item table and browses with it.
   bool openItems(const std::filesystem::path& file);
   // Writes the change sets to the file (CSV or JSON by its extension).
@@ -127,6 +130,7 @@ class MainWindow : public QMainWindow {
   void editSettings();
   void saveSettingsInteractively();
   void openItemsInteractively();
+  void connectInteractively();
   void showKeys();
   void showAbout();
   bool mayQuit();
@@ -161,10 +165,10 @@ class MainWindow : public QMainWindow {
 
   QMenu *fileMenu_ = nullptr, *editMenu_ = nullptr, *viewMenu_ = nullptr, *helpMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
-  QAction *open_ = nullptr, *browse_ = nullptr, *save_ = nullptr, *saveAs_ = nullptr,
-          *editSettings_ = nullptr, *saveSettingsAs_ = nullptr, *quit_ = nullptr, *find_ = nullptr,
-          *findNext_ = nullptr, *findPrevious_ = nullptr, *copyID_ = nullptr, *keys_ = nullptr,
-          *about_ = nullptr;
+  QAction *connect_ = nullptr, *open_ = nullptr, *browse_ = nullptr, *save_ = nullptr,
+          *saveAs_ = nullptr, *editSettings_ = nullptr, *saveSettingsAs_ = nullptr,
+          *quit_ = nullptr, *find_ = nullptr, *findNext_ = nullptr, *findPrevious_ = nullptr,
+          *copyID_ = nullptr, *keys_ = nullptr, *about_ = nullptr;
   QWidget* findBar_ = nullptr;
   QLineEdit* findField_ = nullptr;
   QLabel* findPlace_ = nullptr;

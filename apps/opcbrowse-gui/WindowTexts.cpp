@@ -56,6 +56,11 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.numeric = Tr({u"Typ und Zugriff als Zahl", u"Type and access as numbers"});
   t.german = Tr({u"Deutsch", u"Deutsch"});
   t.english = Tr({u"English", u"English"});
+  t.connect = Tr({u"&Verbinden...", u"&Connect..."});
+  t.connectTitle = Tr({u"Mit einem Server verbinden", u"Connect to a server"});
+  t.connectButton = Tr({u"Verbinden", u"Connect"});
+  t.serverOrUrl =
+      Tr({u"Server (ProgID oder opc.tcp://-URL)", u"Server (ProgID or opc.tcp:// URL)"});
   t.helpMenu = Tr({u"&Hilfe", u"&Help"});
   t.keys = Tr({u"&Tasten", u"&Keys"});
   t.about = Tr({u"Ü&ber opcbrowse-gui", u"&About opcbrowse-gui"});
@@ -68,7 +73,7 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
           u"Strg+C: kopiert die Item-ID; rechte Maustaste: Menü des Knotens\n"
           u"F5: neu lesen, die Wahl bleibt\n"
           u"Strg+S / Strg+Umschalt+S: Änderungen speichern / speichern unter\n"
-          u"Strg+O: Host-Items öffnen; Strg+Q: beenden",
+          u"Strg+O: Host-Items öffnen; Strg+K: verbinden; Strg+Q: beenden",
           u"Space: ticks or clears the highlighted node with its branch\n"
           u"Click on the box: the same; click on the label: highlights\n"
           u"↑ ↓ Home End PgUp PgDn: move the highlight\n"
@@ -77,7 +82,7 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
           u"Ctrl+C: copies the item ID; right mouse button: the node's menu\n"
           u"F5: browse again, keeping the ticks\n"
           u"Ctrl+S / Ctrl+Shift+S: save the changes / save them as\n"
-          u"Ctrl+O: open host items; Ctrl+Q: quit"});
+          u"Ctrl+O: open host items; Ctrl+K: connect; Ctrl+Q: quit"});
   t.licence = Tr({u"Lizenz: Apache-2.0", u"Licence: Apache-2.0"});
   t.tickBranch = Tr({u"Zweig &wählen", u"&Tick branch"});
   t.untickBranch = Tr({u"Zweig &abwählen", u"&Untick branch"});

@@ -19,6 +19,7 @@ struct WindowTexts {
   QString server, endpoint, computer, separator, compareField, compareID, compareName, showSystem,
       systemPrefix, replaceNames, languageLabel, sorted, numeric;
   QString german, english;
+  QString connect, connectTitle, connectButton, serverOrUrl;
   QString helpMenu, keys, about, keysText, licence;
   QString tickBranch, untickBranch, expandAll, collapseAll, copyID, copyPath;
   QString saveSettingsAs;

@@ -13,6 +13,7 @@
 #include "GuiFixture.h"
 #include "automation/Catalog.h"
 #include "host/HostTexts.h"
+#include "opcbrowse-gui/ConnectDialog.h"
 #include "opcbrowse-gui/RunBrowser.h"
 
 namespace {
@@ -245,6 +246,34 @@ TEST_F(DesktopTest, TheWindowIsRememberedInsideTheScreen) {
   QRect area = window->screen()->availableGeometry();
   EXPECT_TRUE(area.contains(window->frameGeometry()))
       << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+}
+
+// The connect dialog offers the recent servers first, then the catalog's; Connect browses at
+// once, and the history never holds a password.
+TEST_F(DesktopTest, ConnectBrowsesAtOnceAndRemembersTheServer) {
+  Open();
+  window->connectTo(QStringLiteral("Sim.Flat.1"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui - Sim.Flat.1"));
+  gui::RememberServer(QStringLiteral("opc.tcp://operator:s3cret-%1@localhost:4840/plant")
+                          .arg(QCoreApplication::applicationPid()));
+  EXPECT_EQ(gui::RecentServers(), (QStringList{QStringLiteral("opc.tcp://localhost:4840/plant"),
+                                               QStringLiteral("Sim.Flat.1")}));
+  QSettings settings;
+  settings.sync();
+  QFile stored(settings.fileName());
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll().indexOf("s3cret"), -1);
+
+  gui::ConnectDialog dialog(window->control(), gui::WindowTexts(resources::Language::German()),
+                            window.get());
+  EXPECT_EQ(dialog.chosen(), QStringLiteral("Sim.Flat.1"));  // the server in effect
+  EXPECT_EQ(dialog.server()->itemText(0), QStringLiteral("opc.tcp://localhost:4840/plant"));
+  EXPECT_EQ(dialog.server()->itemText(1), QStringLiteral("Sim.Flat.1"));
+  EXPECT_NE(dialog.server()->findText(QStringLiteral("Sim.Demo.1")), -1);  // from the catalog
+  EXPECT_EQ(dialog.server()->findText(QStringLiteral("Sim.Flat.1")), 1);   // once
+  window->connectTo(QStringLiteral("Sim.Demo.1"));
+  EXPECT_EQ(window->countsText().left(13), QStringLiteral("11 ausgewählt"));
+  EXPECT_EQ(gui::RecentServers().front(), QStringLiteral("Sim.Demo.1"));
 }
 
 TEST_F(DesktopTest, ABadItemFileAtTheStartIsShownInABox) {
