@@ -175,12 +175,14 @@ void MainWindow::browseOnceShown() {
 
 void MainWindow::keepDrawn() {
   view_->showProgress();
-  if (sinceDrawn_.elapsed() < kDrawIntervalMs) return;
+  // Only inside Browse: the window's own calls (Terminate on closing) need no turn of the loop.
+  if (!busy_ || sinceDrawn_.elapsed() < kDrawIntervalMs) return;
   sinceDrawn_.restart();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 MainWindow::~MainWindow() {
+  refreshTimer_.stop();
   view_->attach(nullptr);
   if (control_) control_->Terminate();
 }
