@@ -15,6 +15,7 @@
 #include "host/HostTexts.h"
 #include "opcbrowse-gui/ConnectDialog.h"
 #include "opcbrowse-gui/RunBrowser.h"
+#include "opcbrowse-gui/SettingsDialog.h"
 
 namespace {
 
@@ -274,6 +275,29 @@ TEST_F(DesktopTest, ConnectBrowsesAtOnceAndRemembersTheServer) {
   window->connectTo(QStringLiteral("Sim.Demo.1"));
   EXPECT_EQ(window->countsText().left(13), QStringLiteral("11 ausgewählt"));
   EXPECT_EQ(gui::RecentServers().front(), QStringLiteral("Sim.Demo.1"));
+}
+
+// Without --settings the dialog's values take effect at once: no file is asked for.
+TEST_F(DesktopTest, TheSettingsTakeEffectWithoutAskingForAFile) {
+  Open();
+  QStringList dialogs;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    dialogs << QString::fromLatin1(modal->metaObject()->className());
+    if (auto* settings = qobject_cast<gui::SettingsDialog*>(modal)) {
+      settings->progID()->setCurrentText(QStringLiteral("Sim.Flat.1"));
+      settings->accept();
+    } else {
+      modal->close();
+    }
+  });
+  poll.start(5);
+  ActionWithText(QStringLiteral("&Einstellungen..."))->trigger();
+  poll.stop();
+  EXPECT_EQ(dialogs, QStringList{QStringLiteral("gui::SettingsDialog")});
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui - Sim.Flat.1"));
 }
 
 TEST_F(DesktopTest, ABadItemFileAtTheStartIsShownInABox) {
