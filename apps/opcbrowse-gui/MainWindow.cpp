@@ -334,11 +334,13 @@ QString MainWindow::countsText() const {
   return fields.join(QStringLiteral("  "));
 }
 
+// The last field counts the host's items the server lacks, or, of a partial tree, those not read.
 void MainWindow::showCounts() {
   const host::StatusCounts& c = counter_.counts();
   QLocale locale = LocaleOf(texts_.lang);
   const QString* formats[5] = {&texts_.selectedCount, &texts_.toAddCount, &texts_.toChangeCount,
-                               &texts_.toRemoveCount, &texts_.notOnServerCount};
+                               &texts_.toRemoveCount,
+                               c.partial ? &texts_.notReadCount : &texts_.notOnServerCount};
   int64_t values[5] = {c.selected, c.toAdd, c.toChange, c.toRemove, c.notOnServer};
   for (int i = 0; i < 5; ++i) counts_[i]->setText(formats[i]->arg(locale.toString(values[i])));
 }

@@ -101,6 +101,7 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.toChangeCount = Tr({u"%1 ändern", u"%1 to change"});
   t.toRemoveCount = Tr({u"%1 entfernen", u"%1 to remove"});
   t.notOnServerCount = Tr({u"%1 nicht auf dem Server", u"%1 not on server"});
+  t.notReadCount = Tr({u"%1 nicht gelesen", u"%1 not read"});
   t.browsedLog = Tr({u"\"%1\" gelesen: %2 Knoten in %3 s", u"Browsed \"%1\": %2 nodes in %3 s"});
   t.browseFailedLog = Tr({u"\"%1\" gelesen, kein Baum (%2 s)", u"Browsed \"%1\": no tree (%2 s)"});
 }

@@ -24,7 +24,8 @@ struct WindowTexts {
   QString tickBranch, untickBranch, expandAll, collapseAll, copyID, copyPath;
   QString saveSettingsAs;
   QString quitQuestion, saveButton, discardButton, cancelButton;
-  QString log, selectedCount, toAddCount, toChangeCount, toRemoveCount, notOnServerCount;
+  QString log, selectedCount, toAddCount, toChangeCount, toRemoveCount, notOnServerCount,
+      notReadCount;
   QString browsedLog, browseFailedLog;
 
   resources::Language lang;

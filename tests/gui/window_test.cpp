@@ -148,6 +148,8 @@ TEST_F(WindowTest, APartialTreeSaysSoInTheStatusBar) {
   }
   EXPECT_EQ(window->statusBar()->currentMessage(),
             QStringLiteral("partial tree: the connection was lost"));
+  EXPECT_TRUE(window->countsText().endsWith(QStringLiteral("  0 not read")))
+      << window->countsText().toStdString();
 }
 
 TEST_F(WindowTest, QuitAsksWhetherToSaveTheChanges) {
