@@ -396,6 +396,12 @@ void MainWindow::refresh() {
                                       : QStringLiteral("opcbrowse-gui - ") + Qt16(shownServer_));
   // Inside Browse the counted nodes may be gone already; the counts follow once it has returned.
   if (!busy_) showCounts();
+  showDetails();
+  showFind();
+  view_->update();
+}
+
+void MainWindow::showDetails() {
   std::optional<host::ItemDetails> d = host::DetailsOf(control_->tvw().selectedItem());
   std::u16string values[6];
   if (d) {
@@ -409,6 +415,10 @@ void MainWindow::refresh() {
     }
   }
   for (int i = 0; i < 6; ++i) detailValues_[i]->setText(Qt16(values[i]));
+}
+
+// The place among the matches, and a field marked when nothing matches.
+void MainWindow::showFind() {
   bool noMatch = !finder_.pattern().empty() && finder_.matches().empty();
   if (finder_.pattern().empty()) {
     findPlace_->clear();
@@ -422,7 +432,6 @@ void MainWindow::refresh() {
     if (noMatch) palette.setColor(QPalette::Base, QColor(255, 214, 214));
     findField_->setPalette(palette);
   }
-  view_->update();
 }
 
 template <typename Action>
@@ -484,22 +493,28 @@ void MainWindow::browse(bool keepTicks) {
   host::BrowseResult result = browseStep_.run(*control_, counter_, finder_, again, texts_.lang);
   view_->endRead();
   changedSinceSave_ = changed;
-  QString seconds = QString::number(double(took.elapsed()) / 1000.0, 'f', 2);
-  QString progID = Qt16(control_->get_OPCServerProgID());
-  if (result.outcome == host::BrowseOutcome::NewTree) {
-    ticksServer_ = server;
-    shownServer_ = control_->get_OPCServerProgID();
-    log(texts_.browsedLog.arg(progID, LocaleOf(texts_.lang).toString(control_->tvw().count()),
-                              seconds));
-  } else if (result.outcome == host::BrowseOutcome::NoTree) {
-    shownServer_.clear();
-    log(texts_.browseFailedLog.arg(progID, seconds));
-  }
+  followOutcome(result.outcome, server, double(took.elapsed()) / 1000.0);
   setBusy(false);
   if (!result.status.empty()) statusBar()->showMessage(Qt16(result.status), kMessageMs);
   if (result.failure && !abandoned_) warnOf(*result.failure);
   refresh();
   if (quitPending_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The title names the server whose tree is shown; the log says what came of the read.
+void MainWindow::followOutcome(host::BrowseOutcome outcome, const std::u16string& server,
+                               double seconds) {
+  QString progID = Qt16(control_->get_OPCServerProgID());
+  QString took = QString::number(seconds, 'f', 2);
+  if (outcome == host::BrowseOutcome::NewTree) {
+    ticksServer_ = server;
+    shownServer_ = control_->get_OPCServerProgID();
+    QString nodes = LocaleOf(texts_.lang).toString(control_->tvw().count());
+    log(texts_.browsedLog.arg(progID, nodes, took));
+  } else if (outcome == host::BrowseOutcome::NoTree) {
+    shownServer_.clear();
+    log(texts_.browseFailedLog.arg(progID, took));
+  }
 }
 
 // One operation of the control; the place among the matches stays that of the highlight.

@@ -112,6 +112,8 @@ class MainWindow : public QMainWindow {
   void keepDrawn();
   void log(const QString& text);
   void showCounts();
+  void showDetails();
+  void showFind();
   void setBusy(bool busy);
   void refreshSoon() { refreshTimer_.start(0); }
   void refresh();
@@ -123,6 +125,7 @@ class MainWindow : public QMainWindow {
   template <typename Action>
   void guarded(Action&& action);
   void showTopLevel();
+  void followOutcome(host::BrowseOutcome outcome, const std::u16string& server, double seconds);
   void search();
   void tickMatches();
   void showNodeMenu(QPoint viewPoint);
