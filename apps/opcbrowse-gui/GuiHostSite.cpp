@@ -68,8 +68,6 @@ void GuiHostSite::processPendingMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// The wait runs the event loop without the user's input: the window is painted and its close
-// button answered, while the tree that Browse is building gets no clicks or keys.
 void GuiHostSite::sleep(int milliseconds) {
   if (milliseconds <= 0 || stopWaiting_) return;
   QEventLoop wait;

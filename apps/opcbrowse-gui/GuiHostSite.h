@@ -32,8 +32,8 @@ class GuiHostSite : public QObject, public platform::HostSite {
   // The widget marked for painting, then one turn of the event loop (the user's other events
   // may run too).
   void processPendingMessages() override;
-  // Waits in the event loop without the user's input, so that the window is painted and can be
-  // closed meanwhile while the tree Browse builds gets no clicks or keys; once stopWaiting was
+  // Waits in the event loop without the user's input: the window is painted and its close button
+  // answered, and the tree that Browse is building gets no clicks or keys. Once stopWaiting was
   // called, returns at once.
   void sleep(int milliseconds) override;
   // The user quits while Browse goes on: no more waits, and every message box is answered

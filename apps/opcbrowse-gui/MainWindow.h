@@ -53,8 +53,6 @@ class MainWindow : public QMainWindow {
   QString logText() const { return logText_->toPlainText(); }
   // The permanent count fields of the status bar, two spaces apart.
   QString countsText() const;
-  // The ProgID of the server whose tree is shown ("" without a tree).
-  const std::u16string& shownServer() const { return shownServer_; }
   // The value of a row of the details panel: 0 ID, 1 path, 2 data type, 3 access rights,
   // 4 field size, 5 access path.
   QString detail(int row) const;
@@ -156,7 +154,7 @@ class MainWindow : public QMainWindow {
   host::BrowseStep browseStep_{[this](widgets::TreeView&) { showTopLevel(); }};
   std::u16string ticksServer_;  // the server of the last tree, whose ticks F5 gives back
   std::u16string lastServer_;   // the server the control was last browsed on
-  std::u16string shownServer_;
+  std::u16string shownServer_;  // the ProgID of the tree shown, for the title ("" without one)
   bool browseWhenPainted_ = false;
   QElapsedTimer sinceDrawn_;
   QTranslator qtTexts_;
