@@ -89,7 +89,6 @@ TEST_F(DesktopTest, TheFirstBrowseWaitsUntilTheWindowIsPainted) {
   PaintCounter counter;
   window->installEventFilter(&counter);
   int treeAtFirstPaint = -1;
-  QObject::connect(&window->site(), &gui::GuiHostSite::changed, [] {});
   window->browseOnceShown();
   QTest::qWait(50);
   EXPECT_EQ(tvw().count(), 0);  // not shown, not painted: no Browse yet
