@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -94,6 +95,7 @@ MainWindow::MainWindow(host::Options options, automation::ServerFactory servers)
   if (!options_.outFile.empty()) host::PrepareOutFile(options_.outFile);
   changesFile_ = options_.outFile;
   site_ = std::make_unique<GuiHostSite>(this, view_);
+  live_ = std::make_unique<host::LiveValueReader>(servers);
   control_ = std::make_unique<OPCItemBrowser>(
       *site_, host::WatchedServers(std::move(servers), [this] { keepDrawn(); }));
 
@@ -183,6 +185,8 @@ void MainWindow::keepDrawn() {
 
 MainWindow::~MainWindow() {
   refreshTimer_.stop();
+  liveTimer_.stop();
+  live_->disconnect();
   view_->attach(nullptr);
   if (control_) control_->Terminate();
 }
@@ -277,23 +281,32 @@ void MainWindow::createFindBar() {
   findBar_->hide();
 }
 
+// Rows enough for the path, an item's fields and its value, quality and timestamp: a label, the
+// server's value and, for an item to change, the host's beside it.
 void MainWindow::createDetails() {
   details_ = new QDockWidget(this);
   details_->setObjectName(QStringLiteral("details"));
   auto* panel = new QWidget(details_);
-  auto* form = new QFormLayout(panel);
-  for (int i = 0; i < 6; ++i) {
-    detailNames_[i] = new QLabel(panel);
-    detailValues_[i] = new QLabel(panel);
-    detailValues_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long path is cut rather than widening the panel beyond a small window.
-    detailValues_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    detailValues_[i]->setMinimumWidth(0);
-    form->addRow(detailNames_[i], detailValues_[i]);
+  auto* grid = new QGridLayout(panel);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  for (int i = 0; i < kDetailRows; ++i) {
+    for (int column = 0; column < 3; ++column) {
+      QLabel*& cell = detailCells_[i][column];
+      cell = new QLabel(panel);
+      cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      // A long path is cut rather than widening the panel beyond a small window.
+      if (column > 0) cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      grid->addWidget(cell, i, column);
+    }
   }
+  grid->setRowStretch(kDetailRows, 1);
   details_->setWidget(panel);
   addDockWidget(Qt::BottomDockWidgetArea, details_);
   viewMenu_->addAction(details_->toggleViewAction());
+  liveTimer_.setInterval(1000);
+  connect(&liveTimer_, &QTimer::timeout, this, [this] { readLiveValue(); });
+  liveTimer_.start();
 }
 
 void MainWindow::createLog() {
@@ -380,15 +393,15 @@ void MainWindow::retranslate() {
   closeFind_->setText(t.closeFind);
   findField_->setPlaceholderText(t.findPlaceholder);
   details_->setWindowTitle(t.details);
-  const QString* names[6] = {&t.id,           &t.path,      &t.dataType,
-                             &t.accessRights, &t.fieldSize, &t.accessPath};
-  for (int i = 0; i < 6; ++i) detailNames_[i]->setText(*names[i]);
   translateQt();
   refresh();
 }
 
-QString MainWindow::detail(int row) const {
-  return row >= 0 && row < 6 ? detailValues_[row]->text() : QString();
+QString MainWindow::detail(const QString& label, int column) const {
+  for (const auto& row : detailCells_) {
+    if (!row[0]->isHidden() && row[0]->text() == label) return row[column]->text();
+  }
+  return QString();
 }
 
 void MainWindow::refresh() {
@@ -401,20 +414,48 @@ void MainWindow::refresh() {
   view_->update();
 }
 
-void MainWindow::showDetails() {
-  std::optional<host::ItemDetails> d = host::DetailsOf(control_->tvw().selectedItem());
-  std::u16string values[6];
-  if (d) {
-    values[1] = d->path;
-    if (d->item) {
-      values[0] = d->id;
-      values[2] = d->dataType;
-      values[3] = d->accessRights;
-      values[4] = d->fieldSize;
-      values[5] = d->accessPath;
-    }
+// Reads the highlighted item's value now; each second again (LiveValueReader connects once).
+void MainWindow::readLiveValue() {
+  widgets::Node node = control_->tvw().selectedItem();
+  if (busy_ || !hasTree() || details_->isHidden()) return;
+  try {
+    liveValue_ = live_->read(*control_, node, texts_.lang);
+  } catch (const ComError& e) {
+    liveValue_ = host::LiveValue{Qt16(e.text()).toStdU16String(), {}, {}};
   }
-  for (int i = 0; i < 6; ++i) detailValues_[i]->setText(Qt16(values[i]));
+  liveNode_ = node;
+  showDetails();
+}
+
+void MainWindow::showDetails() {
+  if (busy_) return;  // the tree is being read
+  widgets::Node node = control_->tvw().selectedItem();
+  if (!(node == liveNode_)) {
+    liveValue_.reset();
+    liveNode_ = widgets::Node();
+    if (!node.isNothing()) QTimer::singleShot(0, this, [this] { readLiveValue(); });
+  }
+  bool change = !node.isNothing() && counter_.markOf(node) == host::ItemMark::Change;
+  std::vector<host::DetailRow> rows =
+      host::DetailRows(node, control_->get_CompareField(), texts_.lang, change ? &data_ : nullptr);
+  if (liveValue_ && !rows.empty()) {
+    std::vector<host::DetailRow> live = host::LiveValueRows(*liveValue_, texts_.lang);
+    rows.insert(rows.begin() + std::min<ptrdiff_t>(4, ptrdiff_t(rows.size())), live.begin(),
+                live.end());
+  }
+  for (int i = 0; i < kDetailRows; ++i) {
+    const host::DetailRow* row = size_t(i) < rows.size() ? &rows[size_t(i)] : nullptr;
+    QLabel** cells = detailCells_[i];
+    for (int column = 0; column < 3; ++column) cells[column]->setVisible(row != nullptr);
+    if (row == nullptr) continue;
+    cells[0]->setText(Qt16(row->label));
+    cells[1]->setText(Qt16(row->value));
+    cells[2]->setText(row->hostValue ? texts_.hostValue.arg(Qt16(*row->hostValue)) : QString());
+    cells[2]->setVisible(row->hostValue.has_value());
+    QFont font = cells[2]->font();
+    font.setBold(row->differs);
+    cells[2]->setFont(font);
+  }
 }
 
 // The place among the matches, and a field marked when nothing matches.
@@ -485,6 +526,10 @@ void MainWindow::browse(bool keepTicks) {
   if (!lastServer_.empty() && server != lastServer_) control_->Terminate();
   lastServer_ = server;
   bool again = keepTicks && server == ticksServer_;
+  // The value's own connection is let go: Browse may read another server, or the same anew.
+  live_->disconnect();
+  liveValue_.reset();
+  liveNode_ = widgets::Node();
   // The ticks given back are no change of the user's; a new server's tree holds none yet.
   bool changed = again && changedSinceSave_;
   QElapsedTimer took;

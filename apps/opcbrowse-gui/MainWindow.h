@@ -22,6 +22,7 @@
 #include "host/BrowseStep.h"
 #include "host/Counts.h"
 #include "host/Find.h"
+#include "host/LiveValue.h"
 #include "host/Options.h"
 #include "opcbrowse-gui/ControlView.h"
 #include "opcbrowse-gui/GuiHostSite.h"
@@ -53,9 +54,9 @@ class MainWindow : public QMainWindow {
   QString logText() const { return logText_->toPlainText(); }
   // The permanent count fields of the status bar, two spaces apart.
   QString countsText() const;
-  // The value of a row of the details panel: 0 ID, 1 path, 2 data type, 3 access rights,
-  // 4 field size, 5 access path.
-  QString detail(int row) const;
+  // The text of the details panel's row with this label: the server's value (column 1) or the
+  // host's beside it (column 2); "" without such a row.
+  QString detail(const QString& label, int column = 1) const;
   bool changedSinceSave() const { return changedSinceSave_; }
   // What the last saving of the change sets wrote, for the line printed on exit ("" before).
   const std::string& summary() const { return summary_; }
@@ -111,6 +112,7 @@ class MainWindow : public QMainWindow {
   void log(const QString& text);
   void showCounts();
   void showDetails();
+  void readLiveValue();
   void showFind();
   void setBusy(bool busy);
   void refreshSoon() { refreshTimer_.start(0); }
@@ -175,8 +177,12 @@ class MainWindow : public QMainWindow {
   QLabel* findPlace_ = nullptr;
   QAction *tickMatches_ = nullptr, *closeFind_ = nullptr;
   QDockWidget* details_ = nullptr;
-  QLabel* detailNames_[6] = {};
-  QLabel* detailValues_[6] = {};
+  static constexpr int kDetailRows = 12;
+  QLabel* detailCells_[kDetailRows][3] = {};
+  std::unique_ptr<host::LiveValueReader> live_;
+  std::optional<host::LiveValue> liveValue_;
+  widgets::Node liveNode_;  // the node liveValue_ is of
+  QTimer liveTimer_;
   QDockWidget* log_ = nullptr;
   QPlainTextEdit* logText_ = nullptr;
   QLabel* counts_[5] = {};

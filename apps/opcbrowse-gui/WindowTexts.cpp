@@ -26,14 +26,7 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.closeFind = Tr({u"Schließen", u"Close"});
   t.findPlaceholder = Tr({u"Text oder Item-ID", u"Text or item ID"});
   t.details = Tr({u"Details", u"Details"});
-  t.id = Tr({u"Item-ID", u"Item ID"});
-  t.path = Tr({u"Pfad", u"Path"});
-  t.name = Tr({u"Name", u"Name"});
-  t.dataType = Tr({u"Datentyp", u"Data type"});
-  t.accessRights = Tr({u"Zugriffsrechte", u"Access rights"});
-  t.fieldSize = Tr({u"Feldgröße", u"Field size"});
-  t.accessPath = Tr({u"Zugriffspfad", u"Access path"});
-  t.folder = Tr({u"Ordner", u"Folder"});
+  t.hostValue = Tr({u"Host: %1", u"host: %1"});
   t.openTitle = Tr({u"Host-Items öffnen", u"Open host items"});
   t.saveTitle = Tr({u"Änderungen speichern", u"Save changes"});
   t.settingsFileTitle = Tr({u"Einstellungen speichern", u"Save settings"});

@@ -13,7 +13,7 @@ struct WindowTexts {
   QString fileMenu, editMenu, viewMenu;
   QString open, browse, save, saveAs, settings, quit;
   QString find, findNext, findPrevious, tickMatches, closeFind, findPlaceholder;
-  QString details, id, path, name, dataType, accessRights, fieldSize, accessPath, folder;
+  QString details, hostValue;
   QString openTitle, saveTitle, settingsFileTitle, itemFilter, changeSetFilter, settingsFilter;
   QString failureTitle;
   QString server, endpoint, computer, separator, compareField, compareID, compareName, showSystem,

@@ -221,6 +221,20 @@ TEST_F(DesktopTest, QtsOwnTextsAreGermanUnderGerman) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
 }
 
+// The value, quality and timestamp of the highlighted item are read from the server; an item the
+// host holds otherwise shows the host's row beside the server's.
+TEST_F(DesktopTest, TheDetailsShowTheLiveValueAndTheHostsRow) {
+  Open();
+  tvw().setSelectedItem(Node({u"Area 1", u"Unit.A", u"Tank01", u"Mode"}));
+  window->detailsPanel()->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(Eventually([&] { return !window->detail(QStringLiteral("Qualität")).isEmpty(); }));
+  EXPECT_FALSE(window->detail(QStringLiteral("Zeitstempel")).isEmpty());
+  EXPECT_FALSE(window->detail(QStringLiteral("Zugriffsrechte"), 2).isEmpty());
+  EXPECT_TRUE(
+      window->detail(QStringLiteral("Zugriffsrechte"), 2).startsWith(QStringLiteral("Host: ")));
+}
+
 TEST_F(DesktopTest, TheDetailsPanelShrinksWithASmallWindow) {
   Open();
   tvw().setSelectedItem(Node({u"Area 1", u"Unit.A", u"Valve01", u"Travel Time"}));

@@ -247,11 +247,13 @@ TEST_F(WindowTest, FindBarHighlightsMatchesAndTheDetailsFollow) {
   QTest::keyClicks(window->findField(), QStringLiteral("travel"));
   widgets::Node travel = Node({u"Area 1", u"Unit.A", u"Valve01", u"Travel Time"});
   EXPECT_EQ(tvw().selectedItem(), travel);
-  EXPECT_EQ(window->detail(0), QStringLiteral("Area 1.Unit.A.Valve01.Travel Time"));
-  EXPECT_EQ(window->detail(1), QString::fromStdU16String(travel.fullPath()));
-  EXPECT_EQ(window->detail(2), QStringLiteral("5"));  // VT_R8
-  EXPECT_EQ(window->detail(3), QStringLiteral("3"));  // read and write
-  EXPECT_EQ(window->detail(4), QStringLiteral("0"));
+  EXPECT_EQ(window->detail(QStringLiteral("ID")),
+            QStringLiteral("Area 1.Unit.A.Valve01.Travel Time"));
+  EXPECT_EQ(window->detail(QStringLiteral("Pfad")),
+            QStringLiteral("Sim.Demo.1 › Area 1 › Unit.A › Valve01 › Travel Time"));
+  EXPECT_EQ(window->detail(QStringLiteral("Datentyp")), QStringLiteral("Double (VT_R8)"));
+  EXPECT_EQ(window->detail(QStringLiteral("Zugriffsrechte")), QStringLiteral("lesen/schreiben"));
+  EXPECT_EQ(window->detail(QStringLiteral("Feldgröße")), QStringLiteral("0"));
   QTest::keyClick(window->findField(), Qt::Key_Escape);
   EXPECT_FALSE(window->findBar()->isVisible());
 }
