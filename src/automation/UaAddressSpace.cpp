@@ -2,6 +2,9 @@
 #include "automation/UaAddressSpace.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "automation/UaTypeMapping.h"
@@ -77,29 +80,102 @@ std::optional<T> IntegerOf(const opcua::DataValue& value) {
       value.value.at(0));
 }
 
+// A NodeId as the nodes keep it: a numeric identifier in place; the bytes of a string, opaque or
+// GUID identifier in a block of the address space's texts, which never moves (a NodeId of its
+// own would cost a heap block of its own for every node).
+struct StoredId {
+  const char* bytes = nullptr;
+  uint32_t value = 0;  // the numeric identifier, or the number of bytes
+  uint16_t namespaceIndex = 0;
+  uint8_t kind = 0;  // the alternative of NodeId::identifier
+
+  opcua::NodeId expand() const {
+    switch (kind) {
+      case 0:
+        return opcua::NodeId(namespaceIndex, value);
+      case 1:
+        return opcua::NodeId(namespaceIndex, std::string(bytes, value));
+      case 2: {
+        opcua::Guid guid;
+        std::memcpy(&guid, bytes, sizeof guid);
+        return opcua::NodeId(namespaceIndex, guid);
+      }
+      default:
+        return opcua::NodeId(namespaceIndex, opcua::OpaqueId{std::string(bytes, value)});
+    }
+  }
+
+  bool operator==(const opcua::NodeId& id) const {
+    if (id.namespaceIndex != namespaceIndex || id.identifier.index() != kind) return false;
+    return std::visit(
+        [this](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, uint32_t>)
+            return v == value;
+          else if constexpr (std::is_same_v<T, opcua::Guid>)
+            return std::memcmp(&v, bytes, sizeof v) == 0;
+          else if constexpr (std::is_same_v<T, std::string>)
+            return std::string_view(bytes, value) == v;
+          else
+            return std::string_view(bytes, value) == v.bytes;
+        },
+        id.identifier);
+  }
+};
+static_assert(sizeof(StoredId) == 16);
+
+// Blocks of the identifiers' bytes: each is filled up to the room it was made with, so that its
+// bytes never move.
+constexpr size_t kTextBlock = 1 << 20;
+
+StoredId Store(std::deque<std::string>& texts, const opcua::NodeId& id) {
+  StoredId stored{nullptr, 0, id.namespaceIndex, static_cast<uint8_t>(id.identifier.index())};
+  std::string_view bytes;
+  if (const auto* n = std::get_if<uint32_t>(&id.identifier)) {
+    stored.value = *n;
+    return stored;
+  } else if (const auto* s = std::get_if<std::string>(&id.identifier)) {
+    bytes = *s;
+  } else if (const auto* g = std::get_if<opcua::Guid>(&id.identifier)) {
+    bytes = std::string_view(reinterpret_cast<const char*>(g), sizeof *g);
+  } else {
+    bytes = std::get<opcua::OpaqueId>(id.identifier).bytes;
+  }
+  if (texts.empty() || texts.back().capacity() - texts.back().size() < bytes.size())
+    texts.emplace_back().reserve(std::max(kTextBlock, bytes.size()));
+  std::string& block = texts.back();
+  stored.bytes = block.data() + block.size();
+  stored.value = static_cast<uint32_t>(bytes.size());
+  block.append(bytes);
+  return stored;
+}
+
 }  // namespace
 
+// The fields stand in the order that packs them: a node of every one of a million Variables.
 struct UaAddressSpace::Node {
-  opcua::NodeId id;
+  static constexpr uint32_t kNoType = UINT32_MAX;
+  StoredId id;
   std::u16string name;
+  std::vector<Index> children;
+  // Variables: the Value, converted, until it is taken.
+  std::unique_ptr<Value> value;
   uint32_t nodeClass = 0;  // 0 until a browse meets it
-  bool reached = false;    // met by the browse from the start node
+  uint32_t job = 0;        // its children job, once queued
+  StatusCode browseStatus = opcua::status::kGood;
+  // Variables: what the mapping takes of the attributes as they arrive (the first bad status of
+  // DataType and ValueRank, that of AccessLevel, the good ones' values).
+  StatusCode typeStatus = opcua::status::kGood;
+  StatusCode accessStatus = opcua::status::kGood;
+  uint32_t type = kNoType;  // the number of its data type
+  int32_t valueRank = 0;    // when hasValueRank
+  std::optional<uint8_t> accessLevel, userAccessLevel;
+  bool hasValueRank = false;
+  bool reached = false;  // met by the browse from the start node
   Stage browse = Stage::Idle;
   Stage read = Stage::Idle;
   uint8_t nextAttribute = 0;  // of kAttributes, the first not yet sent
   uint8_t attributesLeft = kAttributeCount;
-  uint32_t job = 0;  // its children job, once queued
-  std::vector<Index> children;
-  StatusCode browseStatus = opcua::status::kGood;
-  // Variables: what the mapping takes of the attributes as they arrive (the first bad status of
-  // DataType and ValueRank, that of AccessLevel, the good ones' values), and the Value, converted,
-  // until it is taken.
-  StatusCode typeStatus = opcua::status::kGood;
-  StatusCode accessStatus = opcua::status::kGood;
-  std::optional<uint32_t> type;
-  std::optional<int32_t> valueRank;
-  std::optional<uint8_t> accessLevel, userAccessLevel;
-  std::unique_ptr<Value> value;
 };
 
 // Each type is settled once: when its supertype's base is known, or it has none, or its
@@ -233,7 +309,7 @@ std::vector<UaAddressSpace::Child> UaAddressSpace::allVariables() {
 opcua::NodeId UaAddressSpace::nodeId(Index node) const {
   std::lock_guard lock(mutex_);
   lastNamed_ = node;
-  return nodes_[node].id;
+  return nodes_[node].id.expand();
 }
 
 UaAddressSpace::Attributes UaAddressSpace::attributes(Index node, ValueUse use) {
@@ -241,15 +317,15 @@ UaAddressSpace::Attributes UaAddressSpace::attributes(Index node, ValueUse use) 
   queueRead(node, true);
   auto typeKnown = [&] {
     const Node& n = nodes_[node];
-    return !n.type || types_[*n.type].base.has_value();
+    return n.type == Node::kNoType || types_[n.type].base.has_value();
   };
   waitFor(lock, [&] { return nodes_[node].read == Stage::Done && typeKnown(); });
   Node& n = nodes_[node];
   Attributes a;
-  if (!n.type || !n.valueRank) {
+  if (n.type == Node::kNoType || !n.hasValueRank) {
     a.typeStatus = opcua::IsBad(n.typeStatus) ? n.typeStatus : opcua::status::kBadUnexpectedError;
   } else {
-    a.varType = CanonicalVarType(*types_[*n.type].base, *n.valueRank);
+    a.varType = CanonicalVarType(*types_[n.type].base, n.valueRank);
   }
   if (n.accessLevel)
     a.accessRights = AccessRights(*n.accessLevel, n.userAccessLevel);
@@ -285,7 +361,7 @@ void UaAddressSpace::raiseNodeFailure(const char* service, Index node, StatusCod
   throw ComError(
       static_cast<int32_t>(status),
       platform::FromUtf8(client_->endpointUrl() + ": " + service + " of " +
-                         opcua::ToString(nodes_[node].id) + ": " +
+                         opcua::ToString(nodes_[node].id.expand()) + ": " +
                          (fault == faults_.end() ? opcua::StatusCodeText(status) : fault->second)));
 }
 
@@ -300,7 +376,7 @@ UaAddressSpace::Index UaAddressSpace::internLocked(const opcua::NodeId& id, uint
           hr::kOutOfMemory,
           platform::FromUtf8(client_->endpointUrl() + ": the address space has more than " +
                              std::to_string(limits_.maxNodes) + " nodes; the read stops there"));
-    nodes_.emplace_back().id = id;
+    nodes_.emplace_back().id = Store(texts_, id);
     found = static_cast<Index>(nodes_.size() - 1);
     addNode(*found, hash);
   }
@@ -562,9 +638,8 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOn
 void UaAddressSpace::send(Request& request) {
   std::vector<opcua::BrowseDescription> browse;
   std::vector<opcua::ByteString> points;
-  // NodeIds never change once a node exists, and a deque's elements stay where they are as it
-  // grows, so the reads copy them after the lock.
-  std::vector<const opcua::NodeId*> reads;
+  // The bytes of a stored NodeId never move, so the reads make their NodeIds after the lock.
+  std::vector<StoredId> reads;
   {
     std::lock_guard lock(mutex_);
     for (uint32_t number : request.jobs) {
@@ -573,7 +648,7 @@ void UaAddressSpace::send(Request& request) {
         points.push_back(job.point);
       } else if (job.kind == Job::Kind::Children) {
         opcua::BrowseDescription d;
-        d.nodeId = nodes_[job.target].id;
+        d.nodeId = nodes_[job.target].id.expand();
         d.nodeClassMask = kBranchClasses | kVariableClass;
         d.resultMask = opcua::result_mask::kReferenceType | opcua::result_mask::kIsForward |
                        opcua::result_mask::kNodeClass | opcua::result_mask::kBrowseName;
@@ -589,7 +664,7 @@ void UaAddressSpace::send(Request& request) {
       }
     }
     reads.reserve(request.reads.size());
-    for (const auto& read : request.reads) reads.push_back(&nodes_[read.first].id);
+    for (const auto& read : request.reads) reads.push_back(nodes_[read.first].id);
   }
   switch (request.kind) {
     case Request::Kind::Browse:
@@ -601,7 +676,7 @@ void UaAddressSpace::send(Request& request) {
     case Request::Kind::Read: {
       std::vector<opcua::ReadValueId> values(reads.size());
       for (size_t i = 0; i < reads.size(); ++i) {
-        values[i].nodeId = *reads[i];
+        values[i].nodeId = reads[i].expand();
         values[i].attributeId = request.reads[i].second;
       }
       request.values = client_->Read(std::move(values));
@@ -812,9 +887,12 @@ void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value
         if (const auto* type = std::get_if<opcua::NodeId>(&value.value.values.front()))
           node.type = dataTypeOf(*type);
       break;
-    case 1:
-      node.valueRank = IntegerOf<int32_t>(value);
+    case 1: {
+      const std::optional<int32_t> rank = IntegerOf<int32_t>(value);
+      node.hasValueRank = rank.has_value();
+      node.valueRank = rank.value_or(0);
       break;
+    }
     case 2:
       node.accessLevel = IntegerOf<uint8_t>(value);
       break;

@@ -162,7 +162,8 @@ class UaAddressSpace {
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // something arrived, failed or was asked for
   std::deque<Node> nodes_;
-  mutable Index lastNamed_ = 0;  // the node nodeId() was last asked for
+  std::deque<std::string> texts_;  // the bytes of the nodes' identifiers
+  mutable Index lastNamed_ = 0;    // the node nodeId() was last asked for
   // The nodes by their NodeId, which only nodes_ holds: open addressing over node numbers. A slot
   // holds the upper half of the NodeId's hash, which also places it, beside the node's number + 1
   // (0: empty): a probe reads a node only when the halves match, and growing hashes nothing.
