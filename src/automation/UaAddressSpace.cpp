@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -221,6 +222,13 @@ struct UaAddressSpace::Request {
   std::vector<std::pair<Index, uint32_t>> reads;  // node, attribute
   std::future<std::vector<opcua::BrowseResult>> browsed;
   std::future<std::vector<opcua::DataValue>> values;
+  // The answer, prepared outside the lock: the Values converted (null: none, or one too large to
+  // keep) and the children's names; or why it failed.
+  std::vector<opcua::BrowseResult> results;
+  std::vector<std::vector<std::u16string>> names;  // by result and reference
+  std::vector<opcua::DataValue> answers;
+  std::vector<std::unique_ptr<Value>> kept;
+  std::exception_ptr failure;
 };
 
 UaAddressSpace::UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::NodeId start,
@@ -525,6 +533,7 @@ void UaAddressSpace::run() {
     }
     lock.unlock();
     bool ready = waitReady(flight.front());
+    if (ready) prepare(flight.front());
     lock.lock();
     if (!ready) break;
     try {
@@ -532,8 +541,13 @@ void UaAddressSpace::run() {
     } catch (const ComError& e) {
       fail(e);
     }
+    Request done = std::move(flight.front());
     flight.pop_front();
     changed_.notify_all();
+    // The decoded answer is let go outside the lock.
+    lock.unlock();
+    done = Request(done.kind);
+    lock.lock();
   }
   changed_.notify_all();
 }
@@ -685,14 +699,36 @@ void UaAddressSpace::send(Request& request) {
   }
 }
 
+// Outside the lock: takes the answer and converts what the nodes keep of it.
+void UaAddressSpace::prepare(Request& request) {
+  try {
+    if (request.kind == Request::Kind::Read) {
+      request.answers = request.values.get();
+      request.kept.resize(request.answers.size());
+      for (size_t i = 0; i < request.answers.size() && i < request.reads.size(); ++i)
+        if (request.reads[i].second == opcua::attr::kValue && !IsLarge(request.answers[i].value))
+          request.kept[i] = std::make_unique<Value>(ValueOf(request.answers[i]));
+    } else {
+      request.results = request.browsed.get();
+      request.names.resize(request.results.size());
+      for (size_t i = 0; i < request.results.size(); ++i)
+        for (const opcua::ReferenceDescription& reference : request.results[i].references)
+          request.names[i].push_back(platform::FromUtf8(reference.browseName.name));
+    }
+  } catch (...) {
+    request.failure = std::current_exception();
+  }
+}
+
 // Takes in the answer to a request (under the lock); a failed request fails the reading.
 void UaAddressSpace::absorb(Request& request) {
   std::string service = request.kind == Request::Kind::Read ? "Read" : "Browse";
   try {
+    if (request.failure) std::rethrow_exception(request.failure);
     if (request.kind == Request::Kind::Read)
-      absorbReads(request, request.values.get());
+      absorbReads(request);
     else
-      absorbBrowse(request, request.browsed.get());
+      absorbBrowse(request);
   } catch (const ComError& e) {
     const size_t size =
         request.kind == Request::Kind::Read ? request.reads.size() : request.jobs.size();
@@ -725,7 +761,8 @@ void UaAddressSpace::retryRequest(Request& request) {
   urgentBrowse_.insert(urgentBrowse_.begin(), request.jobs.begin(), request.jobs.end());
 }
 
-void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results) {
+void UaAddressSpace::absorbBrowse(Request& request) {
+  std::vector<opcua::BrowseResult>& results = request.results;
   if (results.size() != request.jobs.size())
     throw ComError::FromHResult(
         platform::hr::kFail, platform::FromUtf8(client_->endpointUrl() + ": Browse answered " +
@@ -754,10 +791,11 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
       continue;
     }
     size_t added = 0;
-    for (const opcua::ReferenceDescription& reference : result.references) {
+    for (size_t r = 0; r < result.references.size(); ++r) {
+      const opcua::ReferenceDescription& reference = result.references[r];
       added += job.running().seen.insert(ReferenceHash(reference)).second;
       if (job.kind == Job::Kind::Children) {
-        addChild(job.target, reference);
+        addChild(job.target, reference, std::move(request.names[i][r]));
       } else if (!types_[job.target].parent) {
         if (std::optional<opcua::NodeId> parent = namespaces_.resolve(reference.nodeId))
           types_[job.target].parent = dataTypeOf(*parent);
@@ -819,7 +857,8 @@ void UaAddressSpace::failJob(Job& job, StatusCode status, std::string fault) {
   finishJob(job);
 }
 
-void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& reference) {
+void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& reference,
+                              std::u16string name) {
   const auto nodeClass = static_cast<uint32_t>(reference.nodeClass);
   if (!reference.isForward || IsNamespaceZero(reference.referenceTypeId, kHasProperty) ||
       !(nodeClass & (kBranchClasses | kVariableClass)))
@@ -833,7 +872,7 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
   Node& node = nodes_[child];
   if (node.reached) return;
   node.reached = true;
-  node.name = platform::FromUtf8(reference.browseName.name);
+  node.name = std::move(name);
   if (node.nodeClass == kVariableClass) queueRead(child, false);
   queueBrowse(child, false);  // a Variable for its members
 }
@@ -851,7 +890,8 @@ void UaAddressSpace::finishJob(Job& job) {
   }
 }
 
-void UaAddressSpace::absorbReads(Request& request, std::vector<opcua::DataValue> values) {
+void UaAddressSpace::absorbReads(Request& request) {
+  const std::vector<opcua::DataValue>& values = request.answers;
   if (values.size() != request.reads.size())
     throw ComError::FromHResult(
         platform::hr::kFail,
@@ -863,19 +903,20 @@ void UaAddressSpace::absorbReads(Request& request, std::vector<opcua::DataValue>
     Node& node = nodes_[index];
     size_t slot = std::find(std::begin(kAttributes), std::end(kAttributes), attribute) -
                   std::begin(kAttributes);
-    keep(node, slot, values[i]);
+    keep(node, slot, values[i], std::move(request.kept[i]));
     if (--node.attributesLeft == 0) node.read = Stage::Done;
   }
 }
 
 // Keeps of an attribute what the mapping takes, so that no decoded value outlives its answer but
-// the Value, converted; a Value too large to keep is read again when asked for.
-void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value) {
+// the Value, converted (kept); a Value too large to keep (none kept) is read again when asked for.
+void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value,
+                          std::unique_ptr<Value> kept) {
   if (slot == kAttributeCount - 1) {
-    if (IsLarge(value.value))
-      --valuesAhead_;
+    if (kept)
+      node.value = std::move(kept);
     else
-      node.value = std::make_unique<Value>(ValueOf(value));
+      --valuesAhead_;
     return;
   }
   // DataType's status goes before ValueRank's, whichever came first.

@@ -128,10 +128,11 @@ class UaAddressSpace {
   std::optional<Request> browseRequest(bool urgentOnly);
   std::optional<Request> readRequest(bool urgentOnly);
   void send(Request& request);
+  void prepare(Request& request);
   void absorb(Request& request);
-  void absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results);
-  void absorbReads(Request& request, std::vector<opcua::DataValue> values);
-  void keep(Node& node, size_t slot, const opcua::DataValue& value);
+  void absorbBrowse(Request& request);
+  void absorbReads(Request& request);
+  void keep(Node& node, size_t slot, const opcua::DataValue& value, std::unique_ptr<Value> kept);
   std::optional<Index> findNode(const opcua::NodeId& id, uint64_t hash) const;
   void addNode(Index node, uint64_t hash);
   void placeNode(Index node, uint64_t hash);
@@ -139,7 +140,7 @@ class UaAddressSpace {
   void failJob(Job& job, opcua::StatusCode status, std::string fault);
   bool restartJob(uint32_t number);
   void retryRequest(Request& request);
-  void addChild(Index parent, const opcua::ReferenceDescription& reference);
+  void addChild(Index parent, const opcua::ReferenceDescription& reference, std::u16string name);
   void settleType(uint32_t type, uint32_t base);
   void typeBrowsed(uint32_t type);
   bool hasWork() const;
