@@ -191,19 +191,21 @@ struct UaAddressSpace::DataType {
   std::vector<uint32_t> dependents;
 };
 
+// One of every browsed node, a Variable's for its members included: it keeps in place only what
+// a finished job needs.
 struct UaAddressSpace::Job {
   enum class Kind : uint8_t { Children, Supertype };
-  Job(Kind k, uint32_t t) : kind(k), target(t) {}
-  Kind kind;
+  Job(Kind k, uint32_t t) : target(t), kind(k) {}
   uint32_t target;  // a node or a data type
+  Kind kind;
   Stage stage = Stage::Queued;
   uint8_t retries = 0;
   uint8_t restarts = 0;
   uint8_t emptyPages = 0;
-  opcua::ByteString point;
-  // While the job runs (a finished one keeps nothing of it): its children so far, each once,
-  // and every reference so far, as ReferenceHash.
+  // While the job runs (a finished one keeps nothing of it): its continuation point, its
+  // children so far, each once, and every reference so far, as ReferenceHash.
   struct Progress {
+    opcua::ByteString point;
     std::unordered_set<Index> members;
     std::unordered_set<size_t> seen;
   };
@@ -659,7 +661,7 @@ void UaAddressSpace::send(Request& request) {
     for (uint32_t number : request.jobs) {
       const Job& job = jobs_[number];
       if (request.kind == Request::Kind::BrowseNext) {
-        points.push_back(job.point);
+        points.push_back(job.progress->point);  // set when the job was continued
       } else if (job.kind == Job::Kind::Children) {
         opcua::BrowseDescription d;
         d.nodeId = nodes_[job.target].id.expand();
@@ -805,7 +807,7 @@ void UaAddressSpace::absorbBrowse(Request& request) {
     job.emptyPages = added ? 0 : static_cast<uint8_t>(job.emptyPages + 1);
     // Servers may hand out the same point for each page of a node; only with nothing new is
     // it a server that repeats itself.
-    if (more && next && !added && result.continuationPoint == job.point) {
+    if (more && next && !added && result.continuationPoint == job.running().point) {
       --heldPoints_;
       failJob(job, opcua::status::kBadContinuationPointInvalid,
               "the server handed back the continuation point it was given with no new "
@@ -823,7 +825,7 @@ void UaAddressSpace::absorbBrowse(Request& request) {
               "the server lists more than " + std::to_string(limits_.maxNodes) +
                   " references for the node");
     } else if (more) {
-      job.point = std::move(result.continuationPoint);
+      job.running().point = std::move(result.continuationPoint);
       continueQueue_.push_back(number);
     } else {
       --heldPoints_;
@@ -837,7 +839,6 @@ void UaAddressSpace::absorbBrowse(Request& request) {
 bool UaAddressSpace::restartJob(uint32_t number) {
   Job& job = jobs_[number];
   if (job.restarts++ >= kMaxRestarts) return false;
-  job.point.clear();
   job.progress.reset();
   job.emptyPages = 0;
   if (job.kind == Job::Kind::Children)
@@ -879,7 +880,6 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
 
 void UaAddressSpace::finishJob(Job& job) {
   job.stage = Stage::Done;
-  job.point.clear();
   job.progress.reset();
   if (job.kind == Job::Kind::Children) {
     nodes_[job.target].browse = Stage::Done;
