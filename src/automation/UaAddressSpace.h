@@ -11,7 +11,11 @@
 // what it waits for goes to the front of the queue. Memory is linear in the number of nodes: of
 // the attributes only what the mapping takes is kept, and the Value, converted, only until one
 // caller takes it (at most 20,000 wait; one of more than 1,024 elements or 4,096 bytes is never
-// kept). A Browse asks for at most 100 Objects and Views, so that answers decode quickly.
+// kept); a node keeps its NodeId in 16 bytes, the identifier's bytes in blocks of their own, and
+// a browse job holds its continuation point and progress only while it runs. Each answer is taken,
+// and its Values and names converted, outside the lock, and let go after it, so that callers wait
+// on the lock only for the bookkeeping. A Browse asks for at most 100 Objects and Views, so that
+// answers decode quickly.
 //
 // Server limits are met by retrying: BadTooManyOperations halves the batch, BadNoContinuation-
 // Points holds fewer continuation points, BadContinuationPointInvalid browses the node again from
