@@ -2,6 +2,10 @@
 #include "automation/UaAddressSpace.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "automation/UaTypeMapping.h"
@@ -77,29 +81,102 @@ std::optional<T> IntegerOf(const opcua::DataValue& value) {
       value.value.at(0));
 }
 
+// A NodeId as the nodes keep it: a numeric identifier in place; the bytes of a string, opaque or
+// GUID identifier in a block of the address space's texts, which never moves (a NodeId of its
+// own would cost a heap block of its own for every node).
+struct StoredId {
+  const char* bytes = nullptr;
+  uint32_t value = 0;  // the numeric identifier, or the number of bytes
+  uint16_t namespaceIndex = 0;
+  uint8_t kind = 0;  // the alternative of NodeId::identifier
+
+  opcua::NodeId expand() const {
+    switch (kind) {
+      case 0:
+        return opcua::NodeId(namespaceIndex, value);
+      case 1:
+        return opcua::NodeId(namespaceIndex, std::string(bytes, value));
+      case 2: {
+        opcua::Guid guid;
+        std::memcpy(&guid, bytes, sizeof guid);
+        return opcua::NodeId(namespaceIndex, guid);
+      }
+      default:
+        return opcua::NodeId(namespaceIndex, opcua::OpaqueId{std::string(bytes, value)});
+    }
+  }
+
+  bool operator==(const opcua::NodeId& id) const {
+    if (id.namespaceIndex != namespaceIndex || id.identifier.index() != kind) return false;
+    return std::visit(
+        [this](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, uint32_t>)
+            return v == value;
+          else if constexpr (std::is_same_v<T, opcua::Guid>)
+            return std::memcmp(&v, bytes, sizeof v) == 0;
+          else if constexpr (std::is_same_v<T, std::string>)
+            return std::string_view(bytes, value) == v;
+          else
+            return std::string_view(bytes, value) == v.bytes;
+        },
+        id.identifier);
+  }
+};
+static_assert(sizeof(StoredId) == 16);
+
+// Blocks of the identifiers' bytes: each is filled up to the room it was made with, so that its
+// bytes never move.
+constexpr size_t kTextBlock = 1 << 20;
+
+StoredId Store(std::deque<std::string>& texts, const opcua::NodeId& id) {
+  StoredId stored{nullptr, 0, id.namespaceIndex, static_cast<uint8_t>(id.identifier.index())};
+  std::string_view bytes;
+  if (const auto* n = std::get_if<uint32_t>(&id.identifier)) {
+    stored.value = *n;
+    return stored;
+  } else if (const auto* s = std::get_if<std::string>(&id.identifier)) {
+    bytes = *s;
+  } else if (const auto* g = std::get_if<opcua::Guid>(&id.identifier)) {
+    bytes = std::string_view(reinterpret_cast<const char*>(g), sizeof *g);
+  } else {
+    bytes = std::get<opcua::OpaqueId>(id.identifier).bytes;
+  }
+  if (texts.empty() || texts.back().capacity() - texts.back().size() < bytes.size())
+    texts.emplace_back().reserve(std::max(kTextBlock, bytes.size()));
+  std::string& block = texts.back();
+  stored.bytes = block.data() + block.size();
+  stored.value = static_cast<uint32_t>(bytes.size());
+  block.append(bytes);
+  return stored;
+}
+
 }  // namespace
 
+// The fields stand in the order that packs them: a node of every one of a million Variables.
 struct UaAddressSpace::Node {
-  opcua::NodeId id;
+  static constexpr uint32_t kNoType = UINT32_MAX;
+  StoredId id;
   std::u16string name;
+  std::vector<Index> children;
+  // Variables: the Value, converted, until it is taken.
+  std::unique_ptr<Value> value;
   uint32_t nodeClass = 0;  // 0 until a browse meets it
-  bool reached = false;    // met by the browse from the start node
+  uint32_t job = 0;        // its children job, once queued
+  StatusCode browseStatus = opcua::status::kGood;
+  // Variables: what the mapping takes of the attributes as they arrive (the first bad status of
+  // DataType and ValueRank, that of AccessLevel, the good ones' values).
+  StatusCode typeStatus = opcua::status::kGood;
+  StatusCode accessStatus = opcua::status::kGood;
+  uint32_t type = kNoType;  // the number of its data type
+  int32_t valueRank = 0;    // when hasValueRank
+  std::optional<uint8_t> accessLevel, userAccessLevel;
+  bool hasValueRank = false;
+  bool reached = false;  // met by the browse from the start node
   Stage browse = Stage::Idle;
   Stage read = Stage::Idle;
   uint8_t nextAttribute = 0;  // of kAttributes, the first not yet sent
   uint8_t attributesLeft = kAttributeCount;
-  uint32_t job = 0;  // its children job, once queued
-  std::vector<Index> children;
-  StatusCode browseStatus = opcua::status::kGood;
-  // Variables: what the mapping takes of the attributes as they arrive (the first bad status of
-  // DataType and ValueRank, that of AccessLevel, the good ones' values), and the Value, converted,
-  // until it is taken.
-  StatusCode typeStatus = opcua::status::kGood;
-  StatusCode accessStatus = opcua::status::kGood;
-  std::optional<uint32_t> type;
-  std::optional<int32_t> valueRank;
-  std::optional<uint8_t> accessLevel, userAccessLevel;
-  std::unique_ptr<Value> value;
 };
 
 // Each type is settled once: when its supertype's base is known, or it has none, or its
@@ -114,19 +191,21 @@ struct UaAddressSpace::DataType {
   std::vector<uint32_t> dependents;
 };
 
+// One of every browsed node, a Variable's for its members included: it keeps in place only what
+// a finished job needs.
 struct UaAddressSpace::Job {
   enum class Kind : uint8_t { Children, Supertype };
-  Job(Kind k, uint32_t t) : kind(k), target(t) {}
-  Kind kind;
+  Job(Kind k, uint32_t t) : target(t), kind(k) {}
   uint32_t target;  // a node or a data type
+  Kind kind;
   Stage stage = Stage::Queued;
   uint8_t retries = 0;
   uint8_t restarts = 0;
   uint8_t emptyPages = 0;
-  opcua::ByteString point;
-  // While the job runs (a finished one keeps nothing of it): its children so far, each once,
-  // and every reference so far, as ReferenceHash.
+  // While the job runs (a finished one keeps nothing of it): its continuation point, its
+  // children so far, each once, and every reference so far, as ReferenceHash.
   struct Progress {
+    opcua::ByteString point;
     std::unordered_set<Index> members;
     std::unordered_set<size_t> seen;
   };
@@ -145,6 +224,13 @@ struct UaAddressSpace::Request {
   std::vector<std::pair<Index, uint32_t>> reads;  // node, attribute
   std::future<std::vector<opcua::BrowseResult>> browsed;
   std::future<std::vector<opcua::DataValue>> values;
+  // The answer, prepared outside the lock: the Values converted (null: none, or one too large to
+  // keep) and the children's names; or why it failed.
+  std::vector<opcua::BrowseResult> results;
+  std::vector<std::vector<std::u16string>> names;  // by result and reference
+  std::vector<opcua::DataValue> answers;
+  std::vector<std::unique_ptr<Value>> kept;
+  std::exception_ptr failure;
 };
 
 UaAddressSpace::UaAddressSpace(std::shared_ptr<opcua::Client> client, opcua::NodeId start,
@@ -233,7 +319,7 @@ std::vector<UaAddressSpace::Child> UaAddressSpace::allVariables() {
 opcua::NodeId UaAddressSpace::nodeId(Index node) const {
   std::lock_guard lock(mutex_);
   lastNamed_ = node;
-  return nodes_[node].id;
+  return nodes_[node].id.expand();
 }
 
 UaAddressSpace::Attributes UaAddressSpace::attributes(Index node, ValueUse use) {
@@ -241,15 +327,15 @@ UaAddressSpace::Attributes UaAddressSpace::attributes(Index node, ValueUse use) 
   queueRead(node, true);
   auto typeKnown = [&] {
     const Node& n = nodes_[node];
-    return !n.type || types_[*n.type].base.has_value();
+    return n.type == Node::kNoType || types_[n.type].base.has_value();
   };
   waitFor(lock, [&] { return nodes_[node].read == Stage::Done && typeKnown(); });
   Node& n = nodes_[node];
   Attributes a;
-  if (!n.type || !n.valueRank) {
+  if (n.type == Node::kNoType || !n.hasValueRank) {
     a.typeStatus = opcua::IsBad(n.typeStatus) ? n.typeStatus : opcua::status::kBadUnexpectedError;
   } else {
-    a.varType = CanonicalVarType(*types_[*n.type].base, *n.valueRank);
+    a.varType = CanonicalVarType(*types_[n.type].base, n.valueRank);
   }
   if (n.accessLevel)
     a.accessRights = AccessRights(*n.accessLevel, n.userAccessLevel);
@@ -285,7 +371,7 @@ void UaAddressSpace::raiseNodeFailure(const char* service, Index node, StatusCod
   throw ComError(
       static_cast<int32_t>(status),
       platform::FromUtf8(client_->endpointUrl() + ": " + service + " of " +
-                         opcua::ToString(nodes_[node].id) + ": " +
+                         opcua::ToString(nodes_[node].id.expand()) + ": " +
                          (fault == faults_.end() ? opcua::StatusCodeText(status) : fault->second)));
 }
 
@@ -300,7 +386,7 @@ UaAddressSpace::Index UaAddressSpace::internLocked(const opcua::NodeId& id, uint
           hr::kOutOfMemory,
           platform::FromUtf8(client_->endpointUrl() + ": the address space has more than " +
                              std::to_string(limits_.maxNodes) + " nodes; the read stops there"));
-    nodes_.emplace_back().id = id;
+    nodes_.emplace_back().id = Store(texts_, id);
     found = static_cast<Index>(nodes_.size() - 1);
     addNode(*found, hash);
   }
@@ -449,6 +535,7 @@ void UaAddressSpace::run() {
     }
     lock.unlock();
     bool ready = waitReady(flight.front());
+    if (ready) prepare(flight.front());
     lock.lock();
     if (!ready) break;
     try {
@@ -456,8 +543,13 @@ void UaAddressSpace::run() {
     } catch (const ComError& e) {
       fail(e);
     }
+    Request done = std::move(flight.front());
     flight.pop_front();
     changed_.notify_all();
+    // The decoded answer is let go outside the lock.
+    lock.unlock();
+    done = Request(done.kind);
+    lock.lock();
   }
   changed_.notify_all();
 }
@@ -562,18 +654,17 @@ std::optional<UaAddressSpace::Request> UaAddressSpace::readRequest(bool urgentOn
 void UaAddressSpace::send(Request& request) {
   std::vector<opcua::BrowseDescription> browse;
   std::vector<opcua::ByteString> points;
-  // NodeIds never change once a node exists, and a deque's elements stay where they are as it
-  // grows, so the reads copy them after the lock.
-  std::vector<const opcua::NodeId*> reads;
+  // The bytes of a stored NodeId never move, so the reads make their NodeIds after the lock.
+  std::vector<StoredId> reads;
   {
     std::lock_guard lock(mutex_);
     for (uint32_t number : request.jobs) {
       const Job& job = jobs_[number];
       if (request.kind == Request::Kind::BrowseNext) {
-        points.push_back(job.point);
+        points.push_back(job.progress->point);  // set when the job was continued
       } else if (job.kind == Job::Kind::Children) {
         opcua::BrowseDescription d;
-        d.nodeId = nodes_[job.target].id;
+        d.nodeId = nodes_[job.target].id.expand();
         d.nodeClassMask = kBranchClasses | kVariableClass;
         d.resultMask = opcua::result_mask::kReferenceType | opcua::result_mask::kIsForward |
                        opcua::result_mask::kNodeClass | opcua::result_mask::kBrowseName;
@@ -589,7 +680,7 @@ void UaAddressSpace::send(Request& request) {
       }
     }
     reads.reserve(request.reads.size());
-    for (const auto& read : request.reads) reads.push_back(&nodes_[read.first].id);
+    for (const auto& read : request.reads) reads.push_back(nodes_[read.first].id);
   }
   switch (request.kind) {
     case Request::Kind::Browse:
@@ -601,7 +692,7 @@ void UaAddressSpace::send(Request& request) {
     case Request::Kind::Read: {
       std::vector<opcua::ReadValueId> values(reads.size());
       for (size_t i = 0; i < reads.size(); ++i) {
-        values[i].nodeId = *reads[i];
+        values[i].nodeId = reads[i].expand();
         values[i].attributeId = request.reads[i].second;
       }
       request.values = client_->Read(std::move(values));
@@ -610,14 +701,36 @@ void UaAddressSpace::send(Request& request) {
   }
 }
 
+// Outside the lock: takes the answer and converts what the nodes keep of it.
+void UaAddressSpace::prepare(Request& request) {
+  try {
+    if (request.kind == Request::Kind::Read) {
+      request.answers = request.values.get();
+      request.kept.resize(request.answers.size());
+      for (size_t i = 0; i < request.answers.size() && i < request.reads.size(); ++i)
+        if (request.reads[i].second == opcua::attr::kValue && !IsLarge(request.answers[i].value))
+          request.kept[i] = std::make_unique<Value>(ValueOf(request.answers[i]));
+    } else {
+      request.results = request.browsed.get();
+      request.names.resize(request.results.size());
+      for (size_t i = 0; i < request.results.size(); ++i)
+        for (const opcua::ReferenceDescription& reference : request.results[i].references)
+          request.names[i].push_back(platform::FromUtf8(reference.browseName.name));
+    }
+  } catch (...) {
+    request.failure = std::current_exception();
+  }
+}
+
 // Takes in the answer to a request (under the lock); a failed request fails the reading.
 void UaAddressSpace::absorb(Request& request) {
   std::string service = request.kind == Request::Kind::Read ? "Read" : "Browse";
   try {
+    if (request.failure) std::rethrow_exception(request.failure);
     if (request.kind == Request::Kind::Read)
-      absorbReads(request, request.values.get());
+      absorbReads(request);
     else
-      absorbBrowse(request, request.browsed.get());
+      absorbBrowse(request);
   } catch (const ComError& e) {
     const size_t size =
         request.kind == Request::Kind::Read ? request.reads.size() : request.jobs.size();
@@ -650,7 +763,8 @@ void UaAddressSpace::retryRequest(Request& request) {
   urgentBrowse_.insert(urgentBrowse_.begin(), request.jobs.begin(), request.jobs.end());
 }
 
-void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results) {
+void UaAddressSpace::absorbBrowse(Request& request) {
+  std::vector<opcua::BrowseResult>& results = request.results;
   if (results.size() != request.jobs.size())
     throw ComError::FromHResult(
         platform::hr::kFail, platform::FromUtf8(client_->endpointUrl() + ": Browse answered " +
@@ -679,10 +793,11 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
       continue;
     }
     size_t added = 0;
-    for (const opcua::ReferenceDescription& reference : result.references) {
+    for (size_t r = 0; r < result.references.size(); ++r) {
+      const opcua::ReferenceDescription& reference = result.references[r];
       added += job.running().seen.insert(ReferenceHash(reference)).second;
       if (job.kind == Job::Kind::Children) {
-        addChild(job.target, reference);
+        addChild(job.target, reference, std::move(request.names[i][r]));
       } else if (!types_[job.target].parent) {
         if (std::optional<opcua::NodeId> parent = namespaces_.resolve(reference.nodeId))
           types_[job.target].parent = dataTypeOf(*parent);
@@ -692,7 +807,7 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
     job.emptyPages = added ? 0 : static_cast<uint8_t>(job.emptyPages + 1);
     // Servers may hand out the same point for each page of a node; only with nothing new is
     // it a server that repeats itself.
-    if (more && next && !added && result.continuationPoint == job.point) {
+    if (more && next && !added && result.continuationPoint == job.running().point) {
       --heldPoints_;
       failJob(job, opcua::status::kBadContinuationPointInvalid,
               "the server handed back the continuation point it was given with no new "
@@ -710,7 +825,7 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
               "the server lists more than " + std::to_string(limits_.maxNodes) +
                   " references for the node");
     } else if (more) {
-      job.point = std::move(result.continuationPoint);
+      job.running().point = std::move(result.continuationPoint);
       continueQueue_.push_back(number);
     } else {
       --heldPoints_;
@@ -724,7 +839,6 @@ void UaAddressSpace::absorbBrowse(Request& request, std::vector<opcua::BrowseRes
 bool UaAddressSpace::restartJob(uint32_t number) {
   Job& job = jobs_[number];
   if (job.restarts++ >= kMaxRestarts) return false;
-  job.point.clear();
   job.progress.reset();
   job.emptyPages = 0;
   if (job.kind == Job::Kind::Children)
@@ -744,7 +858,8 @@ void UaAddressSpace::failJob(Job& job, StatusCode status, std::string fault) {
   finishJob(job);
 }
 
-void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& reference) {
+void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& reference,
+                              std::u16string name) {
   const auto nodeClass = static_cast<uint32_t>(reference.nodeClass);
   if (!reference.isForward || IsNamespaceZero(reference.referenceTypeId, kHasProperty) ||
       !(nodeClass & (kBranchClasses | kVariableClass)))
@@ -758,14 +873,13 @@ void UaAddressSpace::addChild(Index parent, const opcua::ReferenceDescription& r
   Node& node = nodes_[child];
   if (node.reached) return;
   node.reached = true;
-  node.name = platform::FromUtf8(reference.browseName.name);
+  node.name = std::move(name);
   if (node.nodeClass == kVariableClass) queueRead(child, false);
   queueBrowse(child, false);  // a Variable for its members
 }
 
 void UaAddressSpace::finishJob(Job& job) {
   job.stage = Stage::Done;
-  job.point.clear();
   job.progress.reset();
   if (job.kind == Job::Kind::Children) {
     nodes_[job.target].browse = Stage::Done;
@@ -776,7 +890,8 @@ void UaAddressSpace::finishJob(Job& job) {
   }
 }
 
-void UaAddressSpace::absorbReads(Request& request, std::vector<opcua::DataValue> values) {
+void UaAddressSpace::absorbReads(Request& request) {
+  const std::vector<opcua::DataValue>& values = request.answers;
   if (values.size() != request.reads.size())
     throw ComError::FromHResult(
         platform::hr::kFail,
@@ -788,19 +903,20 @@ void UaAddressSpace::absorbReads(Request& request, std::vector<opcua::DataValue>
     Node& node = nodes_[index];
     size_t slot = std::find(std::begin(kAttributes), std::end(kAttributes), attribute) -
                   std::begin(kAttributes);
-    keep(node, slot, values[i]);
+    keep(node, slot, values[i], std::move(request.kept[i]));
     if (--node.attributesLeft == 0) node.read = Stage::Done;
   }
 }
 
 // Keeps of an attribute what the mapping takes, so that no decoded value outlives its answer but
-// the Value, converted; a Value too large to keep is read again when asked for.
-void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value) {
+// the Value, converted (kept); a Value too large to keep (none kept) is read again when asked for.
+void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value,
+                          std::unique_ptr<Value> kept) {
   if (slot == kAttributeCount - 1) {
-    if (IsLarge(value.value))
-      --valuesAhead_;
+    if (kept)
+      node.value = std::move(kept);
     else
-      node.value = std::make_unique<Value>(ValueOf(value));
+      --valuesAhead_;
     return;
   }
   // DataType's status goes before ValueRank's, whichever came first.
@@ -812,9 +928,12 @@ void UaAddressSpace::keep(Node& node, size_t slot, const opcua::DataValue& value
         if (const auto* type = std::get_if<opcua::NodeId>(&value.value.values.front()))
           node.type = dataTypeOf(*type);
       break;
-    case 1:
-      node.valueRank = IntegerOf<int32_t>(value);
+    case 1: {
+      const std::optional<int32_t> rank = IntegerOf<int32_t>(value);
+      node.hasValueRank = rank.has_value();
+      node.valueRank = rank.value_or(0);
       break;
+    }
     case 2:
       node.accessLevel = IntegerOf<uint8_t>(value);
       break;

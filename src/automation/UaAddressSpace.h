@@ -11,7 +11,11 @@
 // what it waits for goes to the front of the queue. Memory is linear in the number of nodes: of
 // the attributes only what the mapping takes is kept, and the Value, converted, only until one
 // caller takes it (at most 20,000 wait; one of more than 1,024 elements or 4,096 bytes is never
-// kept). A Browse asks for at most 100 Objects and Views, so that answers decode quickly.
+// kept); a node keeps its NodeId in 16 bytes, the identifier's bytes in blocks of their own, and
+// a browse job holds its continuation point and progress only while it runs. Each answer is taken,
+// and its Values and names converted, outside the lock, and let go after it, so that callers wait
+// on the lock only for the bookkeeping. A Browse asks for at most 100 Objects and Views, so that
+// answers decode quickly.
 //
 // Server limits are met by retrying: BadTooManyOperations halves the batch, BadNoContinuation-
 // Points holds fewer continuation points, BadContinuationPointInvalid browses the node again from
@@ -128,10 +132,11 @@ class UaAddressSpace {
   std::optional<Request> browseRequest(bool urgentOnly);
   std::optional<Request> readRequest(bool urgentOnly);
   void send(Request& request);
+  void prepare(Request& request);
   void absorb(Request& request);
-  void absorbBrowse(Request& request, std::vector<opcua::BrowseResult> results);
-  void absorbReads(Request& request, std::vector<opcua::DataValue> values);
-  void keep(Node& node, size_t slot, const opcua::DataValue& value);
+  void absorbBrowse(Request& request);
+  void absorbReads(Request& request);
+  void keep(Node& node, size_t slot, const opcua::DataValue& value, std::unique_ptr<Value> kept);
   std::optional<Index> findNode(const opcua::NodeId& id, uint64_t hash) const;
   void addNode(Index node, uint64_t hash);
   void placeNode(Index node, uint64_t hash);
@@ -139,7 +144,7 @@ class UaAddressSpace {
   void failJob(Job& job, opcua::StatusCode status, std::string fault);
   bool restartJob(uint32_t number);
   void retryRequest(Request& request);
-  void addChild(Index parent, const opcua::ReferenceDescription& reference);
+  void addChild(Index parent, const opcua::ReferenceDescription& reference, std::u16string name);
   void settleType(uint32_t type, uint32_t base);
   void typeBrowsed(uint32_t type);
   bool hasWork() const;
@@ -162,7 +167,8 @@ class UaAddressSpace {
   mutable std::mutex mutex_;
   std::condition_variable changed_;  // something arrived, failed or was asked for
   std::deque<Node> nodes_;
-  mutable Index lastNamed_ = 0;  // the node nodeId() was last asked for
+  std::deque<std::string> texts_;  // the bytes of the nodes' identifiers
+  mutable Index lastNamed_ = 0;    // the node nodeId() was last asked for
   // The nodes by their NodeId, which only nodes_ holds: open addressing over node numbers. A slot
   // holds the upper half of the NodeId's hash, which also places it, beside the node's number + 1
   // (0: empty): a probe reads a node only when the halves match, and growing hashes nothing.
