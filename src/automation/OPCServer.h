@@ -66,6 +66,11 @@ class OPCBrowser {
   virtual platform::Variant getAccessPaths(const std::u16string& itemID) = 0;
 };
 
+struct OtherEndpointUrl {
+  std::u16string connected;  // the host the user gave, with the endpoint's port and path
+  std::u16string named;      // the endpoint's URL as the server describes it
+};
+
 class OPCServer {
  public:
   virtual ~OPCServer() = default;
@@ -89,6 +94,9 @@ class OPCServer {
   virtual std::optional<std::u16string> itemIDInOwnForm(const std::u16string&) {
     return std::nullopt;
   }
+  // When the connection went to another URL than the one the server names for its endpoint (a
+  // server behind NAT or a gateway names a host that cannot be reached): both URLs.
+  virtual std::optional<OtherEndpointUrl> connectedElsewhere() { return std::nullopt; }
 };
 
 // Creates a new server object; a failure to create is ComError 429. Hosts and tests replace it.

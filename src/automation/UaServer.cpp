@@ -200,6 +200,12 @@ class UaServer : public OPCServer {
     return own;
   }
 
+  std::optional<OtherEndpointUrl> connectedElsewhere() override {
+    if (!client_ || client_->channelUrl() == client_->endpoint().endpointUrl) return std::nullopt;
+    return OtherEndpointUrl{FromUtf8(client_->channelUrl()),
+                            FromUtf8(client_->endpoint().endpointUrl)};
+  }
+
  private:
   void close() {
     lastItem_ = std::make_shared<LastItem>();
@@ -295,6 +301,9 @@ class DispatchingServer : public OPCServer {
   }
   std::optional<std::u16string> itemIDInOwnForm(const std::u16string& itemID) override {
     return server_ ? server_->itemIDInOwnForm(itemID) : std::nullopt;
+  }
+  std::optional<OtherEndpointUrl> connectedElsewhere() override {
+    return server_ ? server_->connectedElsewhere() : std::nullopt;
   }
 
  private:

@@ -76,6 +76,7 @@ std::optional<LiveValue> LiveValueReader::read(const OPCItemBrowser& control,
                         : platform::ToText(*value);
       }
     }
+    live.elsewhere = server_->connectedElsewhere();
   } catch (const platform::ComError& e) {
     if (!refused_) disconnect();
     live.value = live.quality = live.timestamp = e.text();
@@ -95,9 +96,18 @@ void LiveValueReader::disconnect() {
 }
 
 std::vector<DetailRow> LiveValueRows(const LiveValue& live, Language language) {
-  return {{Text(language, {u"Wert", u"Value"}), live.value, std::nullopt, false},
-          {Text(language, {u"Qualität", u"Quality"}), live.quality, std::nullopt, false},
-          {Text(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp, std::nullopt, false}};
+  std::vector<DetailRow> rows = {
+      {Text(language, {u"Wert", u"Value"}), live.value, std::nullopt, false},
+      {Text(language, {u"Qualität", u"Quality"}), live.quality, std::nullopt, false},
+      {Text(language, {u"Zeitstempel", u"Timestamp"}), live.timestamp, std::nullopt, false}};
+  if (live.elsewhere) {
+    rows.push_back({Text(language, {u"Verbunden mit", u"Connected to"}),
+                    live.elsewhere->connected +
+                        Text(language, {u" (der Server nennt ", u" (the server names "}) +
+                        live.elsewhere->named + u")",
+                    std::nullopt, false});
+  }
+  return rows;
 }
 
 std::u16string QualityText(int32_t quality, Language language) {

@@ -20,6 +20,8 @@ struct LiveValue {
   std::u16string value;
   std::u16string quality;
   std::u16string timestamp;
+  // The server's connection went to the host the user gave, not the one the server names.
+  std::optional<automation::OtherEndpointUrl> elsewhere;
 };
 
 // Reads through a server object of its own, connected to the control's server on the first read
@@ -42,7 +44,8 @@ class LiveValueReader {
   std::optional<std::u16string> refused_;  // the failure of the last connect
 };
 
-// The details' rows of the value: value, quality, timestamp.
+// The details' rows of the value: value, quality, timestamp; and "Connected to" with the URL
+// and the one the server names, when the connection went elsewhere.
 std::vector<DetailRow> LiveValueRows(const LiveValue& live, resources::Language language);
 
 // An OPC quality as text and code: "good (192)", "uncertain (64)", "bad (0)".

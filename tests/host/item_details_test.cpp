@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "automation/UaServer.h"
 #include "host/ItemDetails.h"
 #include "host/LiveValue.h"
 #include "host/TreeItems.h"
+#include "opcua/TamperProxy.h"
 #include "platform/Utf.h"
+#include "uapeer/UaCatalog.h"
+#include "uapeer/UaPeer.h"
 
 namespace host {
 namespace {
@@ -122,6 +126,44 @@ TEST_F(ItemDetailsTest, TheCurrentValueIsReadForReadableItemsOnly) {
   EXPECT_FALSE(bare->timestamp.empty());
   EXPECT_FALSE(reader.read(*control, Find(control->tvw(), u"Command"), Language::English()));
   EXPECT_FALSE(reader.read(*control, Find(control->tvw(), u"Test.Live"), Language::English()));
+}
+
+// The peer names 127.0.0.1 in its endpoints; reached through a gateway at 127.0.0.2, the details
+// say where the connection went and what the server names.
+TEST_F(ItemDetailsTest, AConnectionToAnotherHostThanTheServerNamesIsShown) {
+  uapeer::UaPeer peer({"--profile", "shapes"});
+  opcua::testing::TamperProxy gateway(peer.port());
+  uapeer::UaCatalog servers;
+  const std::string port = std::to_string(peer.port());
+  for (const std::string host : {"127.0.0.1", "127.0.0.2"}) {
+    servers.write("UA." + host, R"({"kind": "opcua", "endpoint": "opc.tcp://)" + host + ":" + port +
+                                    R"(", "startNode": "ns=2;s=Shapes"})");
+  }
+  automation::ServerFactory ua =
+      automation::DefaultServerFactory(std::make_shared<automation::Catalog>(servers.folder()));
+  OPCItemBrowser control(site, ua);
+  control.Initialize();
+  control.InitProperties();
+  control.put_DataStruct(platform::Variant());
+  LiveValueReader reader(ua);
+  const std::pair<const char16_t*, std::string> cases[] = {
+      {u"UA.127.0.0.1", ""},
+      {u"UA.127.0.0.2", "Connected to: opc.tcp://127.0.0.2:" + port +
+                            " (the server names opc.tcp://127.0.0.1:" + port + ")\n"},
+  };
+  for (const auto& [progID, shown] : cases) {
+    SCOPED_TRACE(platform::ToUtf8(progID));
+    control.put_OPCServerProgID(progID);
+    control.Browse();
+    std::optional<LiveValue> live =
+        reader.read(control, Find(control.tvw(), u"the answer"), Language::English());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(platform::ToUtf8(live->value), "42");
+    std::vector<DetailRow> rows = LiveValueRows(*live, Language::English());
+    rows.erase(rows.begin(), rows.begin() + 3);  // value, quality, timestamp
+    EXPECT_EQ(Rows(rows), shown);
+  }
+  reader.disconnect();
 }
 
 }  // namespace
