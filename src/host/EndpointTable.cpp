@@ -39,7 +39,8 @@ std::string Padded(std::string text, size_t width) {
 
 }  // namespace
 
-std::string EndpointTable(const std::vector<opcua::EndpointDescription>& endpoints) {
+std::vector<std::string> EndpointTableParts(
+    const std::vector<opcua::EndpointDescription>& endpoints) {
   std::vector<std::vector<std::string>> rows = {
       {"policy", "mode", "level", "users", "endpoint URL"}};
   for (const opcua::EndpointDescription& e : endpoints) {
@@ -50,17 +51,47 @@ std::string EndpointTable(const std::vector<opcua::EndpointDescription>& endpoin
   for (const auto& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
   }
-  std::string text;
+  std::vector<std::string> parts;
   for (size_t r = 0; r < rows.size(); ++r) {
-    std::string line;
+    std::string part;
     for (size_t i = 0; i < rows[r].size(); ++i) {
-      line += i + 1 < rows[r].size() ? Padded(rows[r][i], widths[i] + 2) : rows[r][i];
+      part += i + 1 < rows[r].size() ? Padded(rows[r][i], widths[i] + 2) : rows[r][i];
     }
-    text += line + "\n";
-    if (r == 0) continue;
-    for (const std::string& c : CertificateLines(endpoints[r - 1])) text += "    " + c + "\n";
+    part += "\n";
+    if (r > 0) {
+      for (const std::string& c : CertificateLines(endpoints[r - 1])) part += "    " + c + "\n";
+    }
+    parts.push_back(std::move(part));
   }
+  return parts;
+}
+
+std::string EndpointTable(const std::vector<opcua::EndpointDescription>& endpoints) {
+  std::string text;
+  for (const std::string& part : EndpointTableParts(endpoints)) text += part;
   return text;
+}
+
+opcua::SecurityOptions SecurityFor(const opcua::EndpointDescription& endpoint,
+                                   const std::string& userName, opcua::SecurityOptions given) {
+  switch (endpoint.securityMode) {
+    case opcua::MessageSecurityMode::Sign:
+      given.choice = opcua::SecurityChoice::Sign;
+      break;
+    case opcua::MessageSecurityMode::SignAndEncrypt:
+      given.choice = opcua::SecurityChoice::SignAndEncrypt;
+      break;
+    default:
+      given.choice = opcua::SecurityChoice::None;
+  }
+  given.policy = given.choice == opcua::SecurityChoice::None
+                     ? std::string()
+                     : opcua::PolicyName(endpoint.securityPolicyUri);
+  given.user.kind =
+      userName.empty() ? opcua::UserIdentity::Kind::Anonymous : opcua::UserIdentity::Kind::UserName;
+  given.user.userName = userName;
+  given.user.password.clear();
+  return given;
 }
 
 }  // namespace host
