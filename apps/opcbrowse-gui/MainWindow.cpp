@@ -652,7 +652,7 @@ bool MainWindow::openItems(const std::filesystem::path& file) {
   return true;
 }
 
-void MainWindow::connectTo(const QString& server) {
+void MainWindow::connectTo(const QString& server, std::optional<opcua::SecurityOptions> security) {
   if (busy_) return;
   try {
     control_->put_OPCServerProgID(server.toStdU16String());
@@ -660,14 +660,20 @@ void MainWindow::connectTo(const QString& server) {
     warnOf(e);
     return;
   }
+  if (security) {
+    *security_ = std::move(*security);
+    control_->Terminate();
+    lastServer_.clear();
+    ticksServer_.clear();
+  }
   RememberServer(server);
   browse(true);
 }
 
 void MainWindow::connectInteractively() {
-  ConnectDialog dialog(*control_, texts_, this);
+  ConnectDialog dialog(*control_, texts_, this, *security_);
   if (ExecCentred(dialog, this) == QDialog::Accepted && !dialog.chosen().isEmpty()) {
-    connectTo(dialog.chosen());
+    connectTo(dialog.chosen(), dialog.chosenSecurity());
   }
 }
 

@@ -16,6 +16,7 @@
 #include <QTranslator>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "automation/OPCServer.h"
 #include "control/OPCItemBrowser.h"
@@ -27,6 +28,7 @@
 #include "opcbrowse-gui/ControlView.h"
 #include "opcbrowse-gui/GuiHostSite.h"
 #include "opcbrowse-gui/WindowTexts.h"
+#include "opcua/Security.h"
 #include "platform/ComError.h"
 #include "platform/PropertyBag.h"
 #include "platform/Variant.h"
@@ -73,8 +75,16 @@ class MainWindow : public QMainWindow {
   // The first Browse, once the window has been painted.
   void browseOnceShown();
   // Makes the server (a ProgID or an opc.tcp:// URL) the control's, keeps it among the recent
-  // ones and browses it.
-  void connectTo(const QString& server);
+  // ones and browses it. New security options (an endpoint chosen in the connect dialog) take
+  // effect on a new connection, which starts from the host's items.
+  void connectTo(const QString& server,
+                 std::optional<opcua::SecurityOptions> security = std::nullopt);
+  // The security options that the server factory reads for each connection it makes, which a
+  // chosen endpoint changes.
+  void useSecurity(std::shared_ptr<opcua::SecurityOptions> security) {
+    security_ = std::move(security);
+  }
+  const opcua::SecurityOptions& security() const { return *security_; }
   // Reads a host item table and browses with it.
   bool openItems(const std::filesystem::path& file);
   // Writes the change sets to the file (CSV or JSON by its extension).
@@ -142,6 +152,7 @@ class MainWindow : public QMainWindow {
   bool hasTree() const { return control_->tvw().count() > 0; }
 
   host::Options options_;
+  std::shared_ptr<opcua::SecurityOptions> security_ = std::make_shared<opcua::SecurityOptions>();
   platform::Variant data_;
   std::unique_ptr<platform::FilePropertyBag> settings_;  // loaded when the file exists
   std::filesystem::path changesFile_;                    // where Save writes

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <iostream>
 
+#include "automation/UaServer.h"
 #include "platform/ComError.h"
 #include "platform/Utf.h"
 
@@ -13,6 +14,16 @@ namespace gui {
 void NameApplication() {
   QCoreApplication::setOrganizationName(QStringLiteral("opcbrowse"));
   QCoreApplication::setApplicationName(QStringLiteral("opcbrowse-gui"));
+}
+
+automation::ServerFactory ServersWithSecurity(
+    opcua::ClientOptions client, std::shared_ptr<const opcua::SecurityOptions> security) {
+  auto catalog = std::make_shared<automation::Catalog>();
+  return [catalog, client = std::move(client), security = std::move(security)] {
+    opcua::ClientOptions now = client;
+    now.security = *security;
+    return automation::DefaultServerFactory(catalog, std::move(now))();
+  };
 }
 
 int RunBrowser(host::Options options, automation::ServerFactory servers,

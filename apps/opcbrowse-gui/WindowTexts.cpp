@@ -54,6 +54,10 @@ WindowTexts::WindowTexts(resources::Language language) : lang(language) {
   t.connectButton = Tr({u"Verbinden", u"Connect"});
   t.serverOrUrl =
       Tr({u"Server (ProgID oder opc.tcp://-URL)", u"Server (ProgID or opc.tcp:// URL)"});
+  t.showEndpoints = Tr({u"&Endpunkte zeigen", u"Show &endpoints"});
+  t.endpointsOfUrl = Tr({u"Endpunkte hat nur ein Server mit opc.tcp://-URL",
+                         u"Only a server with an opc.tcp:// URL has endpoints"});
+  t.userName = Tr({u"Benutzer (leer: anonym)", u"User (empty: anonymous)"});
   t.helpMenu = Tr({u"&Hilfe", u"&Help"});
   t.keys = Tr({u"&Tasten", u"&Keys"});
   t.about = Tr({u"Ü&ber opcbrowse-gui", u"&About opcbrowse-gui"});

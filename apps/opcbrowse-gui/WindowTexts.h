@@ -20,6 +20,7 @@ struct WindowTexts {
       systemPrefix, replaceNames, languageLabel, sorted, numeric;
   QString german, english;
   QString connect, connectTitle, connectButton, serverOrUrl;
+  QString showEndpoints, endpointsOfUrl, userName;
   QString helpMenu, keys, about, keysText, licence;
   QString tickBranch, untickBranch, expandAll, collapseAll, copyID, copyPath;
   QString saveSettingsAs;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/UaServer.h"
 #include "host/ConnectQuestions.h"
 #include "host/Options.h"
 #include "opcbrowse-gui/RunBrowser.h"
@@ -69,9 +68,11 @@ int Browse(Options options) {
     return exitStatus::kFileFailed;
   }
   ConnectQuestions::Install(questions, client.security);
+  auto security = std::make_shared<opcua::SecurityOptions>(client.security);
   return gui::RunBrowser(
-      options, automation::DefaultServerFactory(std::make_shared<automation::Catalog>(), client),
-      [questions](gui::MainWindow& window) {
+      options, gui::ServersWithSecurity(client, security),
+      [questions, security](gui::MainWindow& window) {
+        window.useSecurity(security);
         questions->setDialogs(
             [&window](const opcua::TrustQuestion& q) { return window.site().askTrust(q); },
             [&window](const std::string& user, bool again) {
@@ -109,5 +110,5 @@ int main(int argc, char** argv) {
     return exitStatus::kUsage;
   }
   gui::NameApplication();
-  return gui::RunBrowser(options, automation::DefaultServerFactory());
+  return Browse(options);
 }

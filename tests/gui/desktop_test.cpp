@@ -16,6 +16,7 @@
 #include "opcbrowse-gui/ConnectDialog.h"
 #include "opcbrowse-gui/RunBrowser.h"
 #include "opcbrowse-gui/SettingsDialog.h"
+#include "uapeer/SecurePeer.h"
 
 namespace {
 
@@ -288,6 +289,57 @@ TEST_F(DesktopTest, ConnectBrowsesAtOnceAndRemembersTheServer) {
   window->connectTo(QStringLiteral("Sim.Demo.1"));
   EXPECT_EQ(window->countsText().left(13), QStringLiteral("11 ausgewählt"));
   EXPECT_EQ(gui::RecentServers().front(), QStringLiteral("Sim.Demo.1"));
+}
+
+// For an opc.tcp:// URL the connect dialog lists the server's endpoints as --endpoints does; the
+// one chosen, with the user, is what the window connects with.
+TEST_F(DesktopTest, AnEndpointChosenInTheConnectDialogIsConnectedWithItsSecurity) {
+  const std::filesystem::path pki = dir.filePath(QStringLiteral("pki")).toStdString();
+  uapeer::SecurePeer peer(pki);
+  auto security = std::make_shared<opcua::SecurityOptions>();
+  security->pkiFolder = pki;
+  int asked = 0;
+  security->askPassword = [&asked](const std::string& user, bool) -> std::optional<std::string> {
+    EXPECT_EQ(user, "operator");
+    ++asked;
+    return uapeer::SecurePeer::Password();
+  };
+  Open(Demo(), true, gui::ServersWithSecurity({}, security));
+  window->useSecurity(security);
+  const gui::WindowTexts texts(resources::Language::English());
+
+  gui::ConnectDialog dialog(window->control(), texts, window.get(), window->security());
+  dialog.showEndpoints();  // a ProgID has none
+  EXPECT_EQ(dialog.endpointsHeading()->text(),
+            QStringLiteral("Only a server with an opc.tcp:// URL has endpoints"));
+  EXPECT_FALSE(dialog.chosenSecurity());
+  const QString url = QString::fromStdString(peer.endpoint());
+  dialog.server()->setCurrentText(url);
+  dialog.endpointsButton()->click();
+  EXPECT_TRUE(dialog.endpointsHeading()->text().startsWith(QStringLiteral("policy  ")));
+  const QList<QListWidgetItem*> rows = dialog.endpoints()->findItems(
+      QStringLiteral("^Aes256_Sha256_RsaPss +SignAndEncrypt .*"), Qt::MatchRegularExpression);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_NE(rows[0]->text().indexOf(QStringLiteral("\n    SHA-256 ") +
+                                    QString::fromStdString(peer.certificate().Fingerprint())),
+            -1);
+  dialog.endpoints()->setCurrentItem(rows[0]);
+  dialog.user()->setText(QStringLiteral("operator"));
+  std::optional<opcua::SecurityOptions> chosen = dialog.chosenSecurity();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->choice, opcua::SecurityChoice::SignAndEncrypt);
+  EXPECT_EQ(chosen->policy, "Aes256_Sha256_RsaPss");
+  EXPECT_EQ(chosen->user.userName, "operator");
+
+  window->connectTo(url, chosen);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("opcbrowse-gui - ") + url);
+  EXPECT_GT(tvw().count(), 0);
+  EXPECT_EQ(window->security().policy, "Aes256_Sha256_RsaPss");
+  // Another server in the field: the endpoints listed were the earlier one's.
+  dialog.server()->setCurrentText(QStringLiteral("Sim.Demo.1"));
+  EXPECT_FALSE(dialog.chosenSecurity());
+  EXPECT_EQ(dialog.endpoints()->count(), 0);
 }
 
 // Without --settings the dialog's values take effect at once: no file is asked for.
