@@ -6,6 +6,8 @@ set -euo pipefail
 exe="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# The window's remembered size and place go to the test's folder, not the user's.
+export XDG_CONFIG_HOME="$out/config"
 cat >"$out/session.sh" <<SCRIPT
 set -euo pipefail
 "$exe" Sim.Demo.1 --items data/hosts/demo-items.csv --out "$out/changes.csv" &
