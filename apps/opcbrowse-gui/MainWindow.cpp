@@ -421,7 +421,7 @@ void MainWindow::readLiveValue() {
   try {
     liveValue_ = live_->read(*control_, node, texts_.lang);
   } catch (const ComError& e) {
-    liveValue_ = host::LiveValue{Qt16(e.text()).toStdU16String(), {}, {}};
+    liveValue_ = host::LiveValue{Qt16(e.text()).toStdU16String(), {}, {}, {}};
   }
   liveNode_ = node;
   showDetails();
@@ -618,13 +618,9 @@ void MainWindow::showKeys() {
 }
 
 void MainWindow::showAbout() {
-  std::string version = host::VersionText();  // "opcbrowse 1.2.3\n"
-  version = version.substr(version.find(' ') + 1);
-  while (!version.empty() && version.back() == '\n') version.pop_back();
-  QMessageBox box(
-      QMessageBox::NoIcon, QString(texts_.about).remove(QLatin1Char('&')),
-      QStringLiteral("opcbrowse-gui %1\n%2").arg(QString::fromStdString(version), texts_.licence),
-      QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, QString(texts_.about).remove(QLatin1Char('&')),
+                  QString::fromStdString(host::VersionText("opcbrowse-gui")) + texts_.licence,
+                  QMessageBox::Ok, this);
   box.setDefaultButton(QMessageBox::Ok);
   ExecCentred(box, this);
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/ConnectQuestions.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using namespace host;
+
+constexpr std::string_view kProgram = "opcbrowse-gui";
 
 // The terminal browser's usage with this program's name, its keys left out (the menus show
 // this program's).
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
   if (!HasQtOptions(args)) {
     try {
       Options early = ParseOptions(args);
-      if (std::optional<int> status = AnswerInformationOptions(early, GuiUsageText())) {
+      if (std::optional<int> status = AnswerInformationOptions(early, kProgram, GuiUsageText())) {
         return *status;
       }
     } catch (const platform::ComError& e) {
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
   } catch (const platform::ComError& e) {
     return UsageFailure(e);
   }
-  if (std::optional<int> status = AnswerInformationOptions(options, GuiUsageText())) return *status;
+  if (std::optional<int> status = AnswerInformationOptions(options, kProgram, GuiUsageText()))
+    return *status;
   if (options.runScript) {
     std::cerr << "opcbrowse-gui: scripts run in the terminal browser: opcbrowse run SCRIPT\n";
     return exitStatus::kUsage;

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     std::cerr << "opcbrowse: " << platform::ToUtf8(e.description()) << " (see opcbrowse --help)\n";
     return host::exitStatus::kUsage;
   }
-  if (std::optional<int> status = host::AnswerInformationOptions(options, host::UsageText()))
+  if (std::optional<int> status =
+          host::AnswerInformationOptions(options, "opcbrowse", host::UsageText()))
     return *status;
   // OPC UA servers by their endpoint or catalog entry, every other ProgID a simulation server.
   if (options.runScript) {

@@ -279,7 +279,9 @@ servers:
 )";
 }
 
-std::string VersionText() { return std::string("opcbrowse ") + OIB_VERSION + "\n"; }
+std::string VersionText(std::string_view program) {
+  return std::string(program) + " " + OIB_VERSION + "\n";
+}
 
 void TakeLanguageFromLocale(Options& options) {
   bool settingsFile =
@@ -287,11 +289,12 @@ void TakeLanguageFromLocale(Options& options) {
   if (!options.language && !settingsFile) options.language = resources::Language::FromEnvironment();
 }
 
-std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage) {
+std::optional<int> AnswerInformationOptions(const Options& options, std::string_view program,
+                                            const std::string& usage) {
   if (options.help) {
     std::cout << usage;
   } else if (options.version) {
-    std::cout << VersionText();
+    std::cout << VersionText(program);
   } else if (options.listServers) {
     std::cout << ServerListText();
   } else if (!options.endpointsUrl.empty()) {

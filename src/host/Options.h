@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/OPCItemBrowser.h"
@@ -62,8 +63,8 @@ void TakeLanguageFromLocale(Options& options);
 
 // The usage text: the options, the keys, the exit statuses and where servers are found.
 std::string UsageText();
-// The program's name and version.
-std::string VersionText();
+// The program's name and version ("opcbrowse 1.2.3\n").
+std::string VersionText(std::string_view program);
 
 // The exit statuses of opcbrowse.
 namespace exitStatus {
@@ -76,8 +77,10 @@ inline constexpr int kPartial = 5;     // the tree was partial: what was read ha
 inline constexpr int kAborted = 130;   // Ctrl-C: nothing was written
 }  // namespace exitStatus
 
-// Answers --help (with the host's usage text), --version and --list-servers on standard output
-// and gives the exit status; nothing when the options ask for a session.
-std::optional<int> AnswerInformationOptions(const Options& options, const std::string& usage);
+// Answers --help (with the host's usage text), --version (with the host's program name) and
+// --list-servers on standard output and gives the exit status; nothing when the options ask for
+// a session.
+std::optional<int> AnswerInformationOptions(const Options& options, std::string_view program,
+                                            const std::string& usage);
 
 }  // namespace host

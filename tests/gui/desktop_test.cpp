@@ -385,7 +385,7 @@ TEST_F(DesktopTest, InformationOptionsNeedNoDisplay) {
     QString starts;
   };
   for (const Case& c : {Case{QStringLiteral("--help"), 0, QStringLiteral("usage: opcbrowse-gui")},
-                        Case{QStringLiteral("--version"), 0, QStringLiteral("opcbrowse ")},
+                        Case{QStringLiteral("--version"), 0, QStringLiteral("opcbrowse-gui ")},
                         Case{QStringLiteral("--list-servers"), 0, QString()},
                         Case{QStringLiteral("--bogus"), 2, QString()}}) {
     QProcess program;
