@@ -204,8 +204,10 @@ class OPCItemBrowser : private widgets::TreeEvents {
   static bool EndsTheRead(const platform::ComError& e);
   // The read ends here: one message with the failure and how far the read came.
   void EndRead(const platform::ComError& e, const std::u16string& sTitle);
-  // A branch (sReadBranch) fell short; the first such failure is the one remembered.
-  void NotePartial(const platform::ComError& e);
+  // A failure while reading a branch (sReadBranch): one that ends the read is told at once and
+  // gives true; any other is remembered as the branch falling short (the first such is kept) and
+  // gives false, for the caller to tell as it does.
+  bool EndReadOrNotePartial(const platform::ComError& e, const std::u16string& sTitle);
   // A node added as the last child of nodParent; a parent that is none is failure 91.
   widgets::Node AddChildNode(const widgets::Node& nodParent, const std::u16string& sText,
                              const std::u16string& sImage, const std::u16string& sSelectedImage);

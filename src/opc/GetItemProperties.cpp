@@ -94,11 +94,7 @@ bool OPCItemBrowser::GetItemProperties(const std::u16string& sName, TItemInfo& u
     return true;
   } catch (const platform::ComError& e) {
     if (e.number() == platform::err::kNotImplemented) return true;
-    if (EndsTheRead(e)) {
-      EndRead(e, u"GetItemProperties");
-      return false;
-    }
-    NotePartial(e);
+    if (EndReadOrNotePartial(e, u"GetItemProperties")) return false;
     ShowFailure(e, u"GetItemProperties");
     MsgBox(udtItem.Name + u"     " + udtItem.DataType);
     return false;

@@ -84,8 +84,14 @@ void OPCItemBrowser::EndRead(const platform::ComError& e, const std::u16string& 
          platform::MsgButtons::OK, sTitle);
 }
 
-void OPCItemBrowser::NotePartial(const platform::ComError& e) {
+bool OPCItemBrowser::EndReadOrNotePartial(const platform::ComError& e,
+                                          const std::u16string& sTitle) {
+  if (EndsTheRead(e)) {
+    EndRead(e, sTitle);
+    return true;
+  }
   if (!udtPartial) udtPartial = PartialRead{e.number(), BranchPath(sReadBranch), false};
+  return false;
 }
 
 // A failure that ends the read is told once, and nothing more is asked of the server; a branch
@@ -135,11 +141,7 @@ bool OPCItemBrowser::ReadFlat(const widgets::Node& nodParent) {
       if (!ReadItem(platform::ToText(vName), udtItem, nodParent, nullptr)) return false;
     return true;
   } catch (const platform::ComError& e) {
-    if (EndsTheRead(e)) {
-      EndRead(e, u"MerovanXBrowser : ReadFlat");
-      return false;
-    }
-    NotePartial(e);
+    if (EndReadOrNotePartial(e, u"MerovanXBrowser : ReadFlat")) return false;
     return Failed(e, u"MerovanXBrowser : ReadFlat");
   }
 }
@@ -193,11 +195,7 @@ bool OPCItemBrowser::ReadHirarchical(automation::OPCBrowser& browser,
         }
       }
     } catch (const platform::ComError& e) {
-      if (EndsTheRead(e)) {
-        EndRead(e, u"ReadHirarchical");
-        return false;
-      }
-      NotePartial(e);
+      if (EndReadOrNotePartial(e, u"ReadHirarchical")) return false;
       ShowFailure(e, u"ReadHirarchical");
       bEnded = false;
     }
