@@ -179,10 +179,9 @@ std::optional<Variant> OPCItemBrowser::HostKeyAlias(const Variant& vKey) const {
 }
 
 const std::shared_ptr<CItemInfo>* OPCItemBrowser::HostItemOf(const Variant& vKey) const {
-  const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(vKey);
-  if (pHost != nullptr || dicHostKeyAliases.count() == 0) return pHost;
-  const Variant* pAlias = dicHostKeyAliases.find(vKey);
-  return pAlias ? dicHostItems.find(*pAlias) : nullptr;
+  if (const std::shared_ptr<CItemInfo>* pHost = dicHostItems.find(vKey)) return pHost;
+  std::optional<Variant> vAlias = HostKeyAlias(vKey);
+  return vAlias ? dicHostItems.find(*vAlias) : nullptr;
 }
 
 bool OPCItemBrowser::MakeDataSelected() {
