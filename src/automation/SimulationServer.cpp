@@ -3,11 +3,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 
 #include "automation/ItemLookup.h"
 #include "automation/SimulationBrowser.h"
+#include "automation/UaTypeMapping.h"
 #include "platform/AsciiCase.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
@@ -18,14 +18,6 @@ namespace {
 
 using platform::ComError;
 using platform::Variant;
-
-// The time now in days since 1899-12-30, UTC.
-double NowAsDate() {
-  using namespace std::chrono;
-  constexpr double kDaysFrom1899To1970 = 25569;
-  return duration<double, std::ratio<86400>>(system_clock::now().time_since_epoch()).count() +
-         kDaysFrom1899To1970;
-}
 
 // The value of one property of an item, and its status.
 std::pair<Variant, int32_t> Property(const Item& item, int32_t id) {
@@ -39,7 +31,7 @@ std::pair<Variant, int32_t> Property(const Item& item, int32_t id) {
     case 3:  // a simulated value is always good
       return {Variant::Int16(0xC0), 0};
     case 4:  // ... and current
-      return {Variant::Date(NowAsDate()), 0};
+      return {Variant::Date(OaDate(opcua::DateTimeNow())), 0};
     case 5:
       return {Variant::Int32(item.accessRights), 0};
     default:
