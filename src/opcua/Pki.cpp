@@ -216,9 +216,12 @@ Pki::Own Pki::FindOwn() const {
   return {};
 }
 
-CertificateAndKey Pki::OwnCertificate() const {
+CertificateAndKey Pki::OwnCertificate(fs::path* file) const {
   Own own = FindOwn();
-  if (!own.pair.certificate.empty()) return own.pair;
+  if (!own.pair.certificate.empty()) {
+    if (file) *file = own.certificateFile;
+    return own.pair;
+  }
   CertificateRequest request;
   request.commonName = "OPC Item Browser@" + HostName();
   request.applicationUri = DefaultApplicationUri();
@@ -228,7 +231,9 @@ CertificateAndKey Pki::OwnCertificate() const {
   std::error_code ec;
   fs::remove(key, ec);  // a key without its certificate is of no use
   WritePrivate(key, pair.key.PrivatePem());
-  WritePublic(root_ / "own/certs" / (std::string(kCreatedName) + ".der"), pair.certificate.der());
+  const fs::path certificate = root_ / "own/certs" / (std::string(kCreatedName) + ".der");
+  WritePublic(certificate, pair.certificate.der());
+  if (file) *file = certificate;
   return pair;
 }
 

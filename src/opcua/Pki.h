@@ -34,8 +34,9 @@ class Pki {
   std::filesystem::path folder(const char* name) const { return root_ / name; }
 
   // The certificate and key this client presents; creates the self-signed one when own/ holds
-  // none. The created certificate's ApplicationUri is urn:<hostname>:opc-item-browser.
-  CertificateAndKey OwnCertificate() const;
+  // none. The created certificate's ApplicationUri is urn:<hostname>:opc-item-browser. With
+  // file, also where that certificate lives.
+  CertificateAndKey OwnCertificate(std::filesystem::path* file = nullptr) const;
   // Where the certificate OwnCertificate returns lives.
   std::filesystem::path OwnCertificateFile() const;
 

@@ -40,9 +40,8 @@ SecuredChannel OpenSecuredChannel(const std::string& url, const EndpointDescript
   const PolicySuite* suite = FindPolicySuite(endpoint.securityPolicyUri);
   const Pki pki(options.security.pkiFolder.empty() ? DefaultPkiFolder()
                                                    : options.security.pkiFolder);
-  CertificateAndKey own = pki.OwnCertificate();
   SecuredChannel secured;
-  secured.ownCertificateFile = pki.OwnCertificateFile();
+  CertificateAndKey own = pki.OwnCertificate(&secured.ownCertificateFile);
   const std::vector<std::string> uris = own.certificate.uris();
   secured.applicationUri = uris.empty() ? options.applicationUri : uris.front();
   secured.url = ChannelUrl(url, endpoint.endpointUrl);
