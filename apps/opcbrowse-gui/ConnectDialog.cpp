@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "automation/ServerFolders.h"
+#include "automation/UaAddressing.h"
 #include "host/EndpointTable.h"
 #include "opcua/Client.h"
 #include "platform/ComError.h"
@@ -19,9 +20,7 @@ namespace {
 constexpr qsizetype kRecentServers = 10;
 const QString kRecentKey = QStringLiteral("connect/recent");
 
-bool IsUaUrl(const QString& server) {
-  return server.startsWith(QStringLiteral("opc.tcp://"), Qt::CaseInsensitive);
-}
+bool IsUaUrl(const QString& server) { return automation::IsUaUrl(server.toStdU16String()); }
 
 QString WithoutUserInfo(const QString& server) {
   if (!IsUaUrl(server)) return server;

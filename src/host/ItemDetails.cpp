@@ -58,20 +58,15 @@ const TypeName* TypeOf(std::u16string_view type, bool& array) {
   return nullptr;
 }
 
-// A cell of the host table as text; a cell that has none (Null, an array, an object) is empty.
-std::u16string CellText(const platform::Variant& cell) {
-  return cell.isNull() || cell.isArray() || cell.isObject() ? std::u16string()
-                                                            : platform::ToText(cell);
-}
-
 // The host table's column that holds the key, or -1.
 int32_t HostColumn(const platform::Variant& table, const platform::Variant& key,
                    int32_t compareField) {
   if (!table.isArray() || table.asArray().dims() != 2) return -1;
   const platform::SafeArray& cells = table.asArray();
   int32_t row = cells.lbound(1) + TableKeyRow(compareField);
+  const std::u16string keyText = CellText(key);
   for (int32_t j = cells.lbound(2); j <= cells.ubound(2); ++j) {
-    if (CellText(cells.at(row, j)) == CellText(key)) return j;
+    if (CellText(cells.at(row, j)) == keyText) return j;
   }
   return -1;
 }
@@ -157,6 +152,11 @@ std::optional<ItemDetails> DetailsOf(const widgets::Node& node) {
     d.accessPath = item->AccessPath;
   }
   return d;
+}
+
+std::u16string CellText(const platform::Variant& cell) {
+  return cell.isNull() || cell.isArray() || cell.isObject() ? std::u16string()
+                                                            : platform::ToText(cell);
 }
 
 }  // namespace host

@@ -55,4 +55,7 @@ std::u16string DataTypeText(std::u16string_view type);
 // "lesen", "schreiben", "lesen/schreiben"); anything else as it is.
 std::u16string AccessRightsText(std::u16string_view rights, resources::Language language);
 
+// A cell as text; a cell that has none (Null, an array, an object) is empty.
+std::u16string CellText(const platform::Variant& cell);
+
 }  // namespace host

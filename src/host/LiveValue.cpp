@@ -2,6 +2,7 @@
 #include "host/LiveValue.h"
 
 #include "host/HostTexts.h"
+#include "host/ItemDetails.h"
 #include "host/TreeItems.h"
 #include "platform/ComError.h"
 #include "platform/Convert.h"
@@ -71,9 +72,7 @@ std::optional<LiveValue> LiveValueReader::read(const OPCItemBrowser& control,
       } else if (i == 1 && value->isInteger()) {
         *texts[i] = QualityText(platform::ToInt32(*value), language);
       } else {
-        *texts[i] = value->isNull() || value->isArray() || value->isObject()
-                        ? std::u16string()
-                        : platform::ToText(*value);
+        *texts[i] = CellText(*value);
       }
     }
     live.elsewhere = server_->connectedElsewhere();

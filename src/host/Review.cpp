@@ -26,8 +26,7 @@ void AddNotOnServer(const platform::Variant& table, int32_t keyRow, Language lan
                   Text(language, {u"Nicht auf dem Server", u"Not on the server"})});
   for (int32_t j = cells.lbound(2); j <= cells.ubound(2); ++j) {
     const platform::Variant& key = cells.at(cells.lbound(1) + keyRow, j);
-    rows.push_back({ReviewRow::Kind::NotOnServer, widgets::Node(),
-                    key.isArray() || key.isObject() || key.isNull() ? u"" : platform::ToText(key)});
+    rows.push_back({ReviewRow::Kind::NotOnServer, widgets::Node(), CellText(key)});
   }
 }
 
