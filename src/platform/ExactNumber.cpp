@@ -138,6 +138,14 @@ double ExactNumber::floor() const {
 }
 
 std::optional<double> ExactNumber::DoubleOf(const Variant& v) {
+  if (const std::optional<double> d = PlainDoubleOf(v)) return d;
+  const ExactNumber exact = Of(v);
+  const double d = exact.floor();
+  if (Binary(d) == exact) return d;
+  return std::nullopt;
+}
+
+std::optional<double> ExactNumber::PlainDoubleOf(const Variant& v) {
   switch (v.type()) {
     case VarType::Float:
     case VarType::Double:
@@ -152,9 +160,6 @@ std::optional<double> ExactNumber::DoubleOf(const Variant& v) {
         if (UnsignedOf(i) <= kDoubleIntegers) return static_cast<double>(i);
       }
   }
-  const ExactNumber exact = Of(v);
-  const double d = exact.floor();
-  if (Binary(d) == exact) return d;
   return std::nullopt;
 }
 

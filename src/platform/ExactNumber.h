@@ -23,6 +23,9 @@ class ExactNumber {
   // The value of a numeric Variant when a double holds it exactly, found without building an
   // ExactNumber for the common numbers; none when no double holds it.
   static std::optional<double> DoubleOf(const Variant& v);
+  // DoubleOf's first step: the double of a number whose type alone shows that a double holds it
+  // (floating types, dates, integers up to 2^53); none for the rest, which need an ExactNumber.
+  static std::optional<double> PlainDoubleOf(const Variant& v);
 
   bool isNaN() const;
   // The largest double not above the value (NaN for NaN): a map that keeps the order of values,

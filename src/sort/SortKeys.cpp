@@ -68,14 +68,17 @@ bool VariantOrder::Read(const Variant& v) {
         Imaged{.image = NumberImage(0), .row = rows_, .tag = kEmpty};
     ++empties_;
   } else if (v.isNumeric()) {
-    const std::optional<double> value = platform::ExactNumber::DoubleOf(v);
+    // As DoubleOf, but the exact value is made once: it is kept when no double holds it.
+    const std::optional<double> value = platform::ExactNumber::PlainDoubleOf(v);
     double number = value.value_or(0);
     uint32_t tag = kNumber;
     if (!value) {
       const platform::ExactNumber exact = platform::ExactNumber::Of(v);
       number = exact.floor();
-      tag = kInexact + static_cast<uint32_t>(inexact_.size());
-      inexact_.push_back(exact);
+      if (!(platform::ExactNumber::Binary(number) == exact)) {
+        tag = kInexact + static_cast<uint32_t>(inexact_.size());
+        inexact_.push_back(exact);
+      }
     }
     numberRows_[static_cast<size_t>(numbers_ + empties_)] =
         Imaged{.image = NumberImage(number), .row = rows_, .tag = tag};
