@@ -128,10 +128,27 @@ function main() {
     process.stdin.on("error", () => process.exit(0));
     process.stdin.resume();
   }
-  const portReady = options.port === 0 ? freePort() : Promise.resolve(options.port);
-  portReady
-    .then((port) => (options.raw ? startRawListener(options, port) : startServer(options, port)))
-    .catch(fail);
+  if (options.raw) {
+    const portReady = options.port === 0 ? freePort() : Promise.resolve(options.port);
+    portReady.then((port) => startRawListener(options, port)).catch(fail);
+  } else if (options.port === 0) {
+    startServerOnFreePort(options).catch(fail);
+  } else {
+    startServer(options, options.port).catch(fail);
+  }
+}
+
+// The free port found may be taken by another process before the server, which builds its
+// address space first, listens on it: then another free port is tried.
+async function startServerOnFreePort(options) {
+  for (let attempt = 1; ; ++attempt) {
+    const port = await freePort();
+    try {
+      return await startServer(options, port);
+    } catch (error) {
+      if (!String(error && error.message).includes("EADDRINUSE") || attempt === 5) throw error;
+    }
+  }
 }
 
 async function startServer(options, port) {
